@@ -1,0 +1,34 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# dm_library(name SOURCES a.cpp ... DEPS lib ...): a static library of one subsystem.
+# Sources include each other as "folder/Unit.h" from src/.
+function(dm_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# dm_test(name SOURCES a.cpp ... DEPS lib ...): a GoogleTest program whose cases CTest runs
+# one by one, each in a fresh temporary user folder (see tests/support/TestMain.cpp).
+function(dm_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} dm_testmain GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                   ENVIRONMENT "DUELMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};DUELMOOR_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# dm_program(name SOURCES a.cpp ... DEPS lib ...): a program of the build (tools, runners).
+function(dm_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

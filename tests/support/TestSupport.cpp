@@ -1,0 +1,57 @@
+// Test helpers: repository paths, the per-process temporary folder, file I/O.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace dm::test {
+namespace {
+
+std::filesystem::path FromEnv(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) {
+        ADD_FAILURE() << name << " is not set: run the tests through ctest";
+        return {};
+    }
+    return value;
+}
+
+} // namespace
+
+std::filesystem::path SourcePath(std::string_view relative) {
+    return FromEnv("DUELMOOR_SOURCE_DIR") / relative;
+}
+
+std::filesystem::path BuildPath(std::string_view relative) {
+    return FromEnv("DUELMOOR_BUILD_DIR") / relative;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    const auto bytes = ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void WriteText(const std::filesystem::path& path, std::string_view text) {
+    WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+} // namespace dm::test

@@ -1,0 +1,29 @@
+// Helpers for every test program: where the repository and the test's own
+// temporary user folder are, and small file helpers for fixtures.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm::test {
+
+// A path inside the repository (fixtures live under tests/), found through the
+// DUELMOOR_SOURCE_DIR variable that CTest sets.
+std::filesystem::path SourcePath(std::string_view relative);
+
+// A path inside the build folder (generated data, tools).
+std::filesystem::path BuildPath(std::string_view relative);
+
+// The fresh temporary folder made for this test process; removed at exit.
+const std::filesystem::path& TempDir();
+
+// Whole-file helpers; they fail the current test (and return empty) on error.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void WriteText(const std::filesystem::path& path, std::string_view text);
+
+} // namespace dm::test
