@@ -14,9 +14,11 @@ namespace dm {
 struct TConsoleLine {
     std::string text;
     std::int32_t attribute = 0;
+    bool operator==(const TConsoleLine&) const = default;
 };
 
-// Sets the switches; logging to the file is on when logFileName is not empty.
+// Sets the switches; logging to the file is on when logFileName is not empty. The first call
+// also registers the echoes of "DEBUG" (plain) and "ERROR" (important) events.
 void ConsoleConfigure(bool keep, bool toStdout, bool popupErrors, std::string_view logFileName,
                       bool echoErrorEvents, bool echoDebugEvents);
 // Stores, logs, prints and shows a message as the switches say.

@@ -12,12 +12,15 @@
 namespace dm {
 
 // A thread-safe table of shared objects of one type, addressed by positive
-// 32-bit handles (slot index and a generation count that changes on reuse).
+// 32-bit handles (16-bit slot index and a 15-bit generation count that changes
+// on reuse). A handle, once its object is taken, never finds anything again.
 template <class T>
 class THandleTable {
 public:
-    // Stores an object and returns its handle (always > 0).
+    // Stores an object and returns its handle (always > 0); a null object is refused
+    // (std::invalid_argument): no handle could ever find or free it.
     std::int32_t Add(std::shared_ptr<T> object) {
+        if (!object) throw std::invalid_argument("handle table: null object");
         const std::lock_guard lock(mutex_);
         std::uint32_t index;
         if (!free_.empty()) {
@@ -29,7 +32,7 @@ public:
             slots_.emplace_back();
         }
         TSlot& slot = slots_[index];
-        slot.generation = (slot.generation % kMaxGeneration) + 1;
+        ++slot.generation; // below kMaxGeneration here: exhausted slots are never freed
         slot.object = std::move(object);
         return Encode(index, slot.generation);
     }
@@ -44,24 +47,35 @@ public:
     // Removes and returns the object of a handle (nullptr when stale).
     std::shared_ptr<T> Take(std::int32_t handle) {
         const std::lock_guard lock(mutex_);
-        TSlot* slot = const_cast<TSlot*>(SlotOf(handle));
-        if (slot == nullptr) return nullptr;
-        auto object = std::move(slot->object);
-        slot->object.reset();
-        free_.push_back(static_cast<std::uint32_t>(handle) & kIndexMask);
+        const TSlot* found = SlotOf(handle);
+        if (found == nullptr) return nullptr;
+        const auto index = static_cast<std::uint32_t>(handle) & kIndexMask;
+        TSlot& slot = slots_[index];
+        auto object = std::move(slot.object);
+        slot.object.reset();
+        // A slot whose generations are used up is retired: reusing it would bring
+        // back handles given out long ago.
+        if (slot.generation < kMaxGeneration) {
+            free_.push_back(index);
+        } else {
+            ++retired_;
+        }
         return object;
     }
 
     // How many objects are held.
     std::size_t Count() const {
         const std::lock_guard lock(mutex_);
-        return slots_.size() - free_.size();
+        return slots_.size() - free_.size() - retired_;
     }
+
+    // Handles one slot gives out before it is retired.
+    static constexpr std::uint32_t kMaxGeneration = (1u << (31 - 16)) - 1;
 
 private:
     static constexpr std::uint32_t kIndexBits = 16;
     static constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-    static constexpr std::uint32_t kMaxGeneration = (1u << (31 - kIndexBits)) - 1;
+    static_assert(kMaxGeneration == (1u << (31 - kIndexBits)) - 1, "generation and index fill 31 bits");
 
     struct TSlot {
         std::uint32_t generation = 0;
@@ -84,6 +98,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<TSlot> slots_;
     std::vector<std::uint32_t> free_;
+    std::size_t retired_ = 0;
 };
 
 } // namespace dm

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,17 +32,20 @@ private:
 // A recoverable problem.
 class EWarning : public TBaseException {
 public:
-    using TBaseException::TBaseException;
+    // Always inlined so that the call sites recorded are the raiser's, not this constructor's.
+    [[gnu::always_inline]] explicit EWarning(std::string_view message) : TBaseException(message) {}
 };
 // An operation that failed.
 class EError : public TBaseException {
 public:
-    using TBaseException::TBaseException;
+    // Always inlined so that the call sites recorded are the raiser's, not this constructor's.
+    [[gnu::always_inline]] explicit EError(std::string_view message) : TBaseException(message) {}
 };
 // A state the program cannot go on from.
 class EFatalError : public TBaseException {
 public:
-    using TBaseException::TBaseException;
+    // Always inlined so that the call sites recorded are the raiser's, not this constructor's.
+    [[gnu::always_inline]] explicit EFatalError(std::string_view message) : TBaseException(message) {}
 };
 
 // ---- Log ---------------------------------------------------------------------
@@ -82,19 +86,24 @@ public:
     void Leave();
     // Whether the calling thread holds it.
     bool HeldByMe() const;
+    // Whether another thread is waiting to enter (diagnostics and tests).
+    bool HasWaiter() const;
     const std::string& Name() const { return name_; }
 
 private:
     friend struct TSectionAccess;
     std::string name_;
     struct TState;
-    TState* state_; // owned; kept out of the header so the platform lock stays private
+    std::unique_ptr<TState> state_; // kept out of the header so the lock stays private
 };
 
 // RAII: holds a section for a scope.
 class TSectionLock {
 public:
-    explicit TSectionLock(TMyCriticalSection& section) : section_(section) { section_.Enter(); }
+    // Always inlined so that the section records the caller's site, not this constructor's.
+    [[gnu::always_inline]] explicit TSectionLock(TMyCriticalSection& section) : section_(section) {
+        section_.Enter();
+    }
     ~TSectionLock() { section_.Leave(); }
     TSectionLock(const TSectionLock&) = delete;
     TSectionLock& operator=(const TSectionLock&) = delete;
@@ -117,7 +126,8 @@ std::int64_t SectionTimeoutMs();
 
 // Registers the calling thread (EError "Threads array overflow" past 100).
 void ThreadRegister(std::string_view name);
-// Unregisters the calling thread (EError "No threads to unreg" when none is registered).
+// Unregisters the calling thread (EError "No threads to unreg" on an empty table; a thread
+// that is not registered is logged and ignored).
 void ThreadUnregister();
 // Records the calling thread's liveness and warns about silent ones.
 void ThreadPing();
@@ -144,7 +154,8 @@ void SetBoxPresenter(TBoxPresenter presenter);
 // ---- File blocks ---------------------------------------------------------------
 
 // Reads buffer.size() bytes at offset; throws TFileError.
-void ReadFileBlock(const std::filesystem::path& fileName, std::span<std::uint8_t> buffer, std::uint64_t offset);
+void ReadFileBlock(const std::filesystem::path& fileName, std::span<std::uint8_t> buffer,
+                   std::uint64_t offset);
 // Writes the bytes at offset, creating the file when missing; throws TFileError.
 void WriteFileBlock(const std::filesystem::path& fileName, std::span<const std::uint8_t> buffer,
                     std::uint64_t offset);
