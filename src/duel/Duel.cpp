@@ -1,0 +1,31 @@
+// The duel context's small helpers and the game's global duel.
+#include "duel/Duel.h"
+
+namespace dm {
+
+TDuel& GlobalDuel() {
+    static TDuel duel;
+    return duel;
+}
+
+bool IsSimulating(const TDuel& duel) {
+    return duel.flags.aiThinking || duel.flags.aiSilent;
+}
+
+void DuelLogFile(TDuel& duel, std::string_view line) {
+    if (!IsSimulating(duel)) duel.host.log->WriteFile(line);
+}
+
+void DuelMessage(TDuel& duel, std::string_view markedText) {
+    if (!IsSimulating(duel)) duel.host.log->ShowMessage(markedText);
+}
+
+void DuelSignal(TDuel& duel, std::string_view name) {
+    if (!IsSimulating(duel)) duel.host.events->Signal(name);
+}
+
+std::string PlayerName(const TDuel& duel, int p) {
+    return duel.Info(p).name.Str();
+}
+
+} // namespace dm
