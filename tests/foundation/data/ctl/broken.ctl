@@ -1,0 +1,4 @@
+# loads a good file first, then fails
+$Include corpus\shared.ctl
+before          1
+$Section

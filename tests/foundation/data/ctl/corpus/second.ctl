@@ -1,0 +1,3 @@
+# includes the shared file as well
+$Include shared.ctl
+name            "second"

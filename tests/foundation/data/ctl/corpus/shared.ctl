@@ -1,0 +1,3 @@
+# shared by several files
+colour          "$FF202020"
+speed           3

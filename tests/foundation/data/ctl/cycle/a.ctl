@@ -1,0 +1,2 @@
+$Include b.ctl
+x               1

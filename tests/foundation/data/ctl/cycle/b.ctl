@@ -1,0 +1,2 @@
+$Include a.ctl
+y               2

@@ -1,0 +1,1 @@
+$Include self.ctl

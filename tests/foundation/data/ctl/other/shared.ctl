@@ -1,0 +1,2 @@
+# another file of the same name
+speed           7

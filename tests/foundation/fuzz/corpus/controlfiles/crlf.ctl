@@ -1,0 +1,6 @@
+a 1
+$Section S
+  l (x,
+"y, z",
+w)
+$EndOfSection
