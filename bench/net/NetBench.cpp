@@ -293,48 +293,16 @@ void Throughput(benchmark::State& state) {
     state.counters["connected"] = result.connectedAtEnd ? 1 : 0;
 }
 
-void BM_Latency_Duelmoor(benchmark::State& state) {
-    Latency<TOurTransport>(state);
+// Each measure at 0, 5 and 20 % loss; one iteration, as the link is simulated in virtual time.
+void LossArgs(benchmark::internal::Benchmark* b) {
+    b->ArgName("loss_pct")->Arg(0)->Arg(5)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
-void BM_Throughput_Duelmoor(benchmark::State& state) {
-    Throughput<TOurTransport>(state);
-}
-BENCHMARK(BM_Latency_Duelmoor)
-    ->ArgName("loss_pct")
-    ->Arg(0)
-    ->Arg(5)
-    ->Arg(20)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Throughput_Duelmoor)
-    ->ArgName("loss_pct")
-    ->Arg(0)
-    ->Arg(5)
-    ->Arg(20)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_TEMPLATE(Latency, TOurTransport)->Name("BM_Latency_Duelmoor")->Apply(LossArgs);
+BENCHMARK_TEMPLATE(Throughput, TOurTransport)->Name("BM_Throughput_Duelmoor")->Apply(LossArgs);
 #ifdef DM_BENCH_ENET
-void BM_Latency_ENet(benchmark::State& state) {
-    Latency<TEnetTransport>(state);
-}
-void BM_Throughput_ENet(benchmark::State& state) {
-    Throughput<TEnetTransport>(state);
-}
-BENCHMARK(BM_Latency_ENet)
-    ->ArgName("loss_pct")
-    ->Arg(0)
-    ->Arg(5)
-    ->Arg(20)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Throughput_ENet)
-    ->ArgName("loss_pct")
-    ->Arg(0)
-    ->Arg(5)
-    ->Arg(20)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Latency, TEnetTransport)->Name("BM_Latency_ENet")->Apply(LossArgs);
+BENCHMARK_TEMPLATE(Throughput, TEnetTransport)->Name("BM_Throughput_ENet")->Apply(LossArgs);
 #endif
 
 } // namespace
