@@ -23,7 +23,7 @@ function(dm_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                   ENVIRONMENT "DUELMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};DUELMOOR_BUILD_DIR=${PROJECT_BINARY_DIR}")
+                   ENVIRONMENT "DUELMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # dm_program(name SOURCES a.cpp ... DEPS lib ...): a program of the build (tools, runners).

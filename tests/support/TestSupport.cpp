@@ -26,7 +26,11 @@ std::filesystem::path SourcePath(std::string_view relative) {
 }
 
 std::filesystem::path BuildPath(std::string_view relative) {
-    return FromEnv("DUELMOOR_BUILD_DIR") / relative;
+    // Test programs live in the build's bin folder.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) ADD_FAILURE() << "cannot find the test program: " << ec.message();
+    return exe.parent_path().parent_path() / relative;
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

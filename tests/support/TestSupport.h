@@ -14,7 +14,7 @@ namespace dm::test {
 // DUELMOOR_SOURCE_DIR variable that CTest sets.
 std::filesystem::path SourcePath(std::string_view relative);
 
-// A path inside the build folder (generated data, tools).
+// A path inside the build folder (generated data, tools), found from the test program's place.
 std::filesystem::path BuildPath(std::string_view relative);
 
 // The fresh temporary folder made for this test process; removed at exit.

@@ -1,0 +1,107 @@
+// The image manager's tables and the drawer choice by shared name components.
+#include "engine2/ImageMan.h"
+
+#include "foundation/MyServis.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace dm {
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> Components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path) {
+        if (c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+void TImageMan::RegisterDrawer(std::string_view prefix, TImageLoadProc load, TImageDrawProc draw) {
+    const std::lock_guard lock(mutex_);
+    if (static_cast<int>(drawers_.size()) >= kMaxDrawers) throw EError("ImageMan: too many drawers");
+    TDrawer drawer;
+    drawer.prefix = Upper(prefix.substr(0, std::min(prefix.size(), kMaxDrawerPrefix)));
+    drawer.components = Components(drawer.prefix);
+    drawer.load = std::move(load);
+    drawer.draw = std::move(draw);
+    drawers_.push_back(std::move(drawer));
+}
+
+int TImageMan::GetImageHandle(std::string_view name) {
+    const std::string key = Upper(name);
+    std::shared_ptr<TImgDescriptor> created;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = byName_.find(key); it != byName_.end()) return it->second;
+        if (used_ >= kMaxImageHandles) throw EError("ImageMan: out of handles!");
+        const std::vector<std::string> parts = Components(key);
+        const TDrawer* best = nullptr;
+        std::size_t bestShared = 0;
+        for (const TDrawer& drawer : drawers_) {
+            std::size_t shared = 0;
+            while (shared < parts.size() && shared < drawer.components.size() &&
+                   parts[shared] == drawer.components[shared]) {
+                ++shared;
+            }
+            if (shared > bestShared) {
+                bestShared = shared;
+                best = &drawer;
+            }
+        }
+        if (best == nullptr) throw EError("ImageMan: no drawer for image " + std::string(name));
+        created = std::make_shared<TImgDescriptor>();
+        created->name = std::string(name);
+        for (std::size_t i = bestShared; i < parts.size(); ++i) {
+            if (i > bestShared) created->subName += '\\';
+            created->subName += parts[i];
+        }
+        created->handle = ++used_;
+        created->draw = best->draw;
+        created->load = best->load;
+        images_[static_cast<std::size_t>(created->handle - 1)] = created;
+        byName_[key] = created->handle;
+    }
+    if (created->load) created->load(0, *created);
+    return created->handle;
+}
+
+void TImageMan::DrawImageHandle(int handle, int x, int y, int a, int b, int f1, int f2,
+                                std::uint32_t colour) {
+    if (handle < 1 || handle > kMaxImageHandles)
+        throw EError("ImageMan: invalid image handle " + std::to_string(handle));
+    std::shared_ptr<const TImgDescriptor> image;
+    {
+        const std::lock_guard lock(mutex_);
+        image = images_[static_cast<std::size_t>(handle - 1)];
+    }
+    if (image && image->draw) image->draw(*image, x, y, a, b, f1, f2, colour);
+}
+
+std::shared_ptr<const TImgDescriptor> TImageMan::Descriptor(int handle) const {
+    if (handle < 1 || handle > kMaxImageHandles) return nullptr;
+    const std::lock_guard lock(mutex_);
+    return images_[static_cast<std::size_t>(handle - 1)];
+}
+
+TImageMan& ImageManager() {
+    static TImageMan manager;
+    return manager;
+}
+
+} // namespace dm

@@ -1,0 +1,78 @@
+// A render device that draws nothing: it keeps every texture's pixels in memory
+// and records each call as a line of text, so that tests can check what the
+// texture manager and the painter asked of the device. It can be told to run
+// out of video memory or to fail. Thread-safe. Relies on RenderDevice.
+#pragma once
+
+#include "engine2/RenderDevice.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dm {
+
+class TRecordingDevice : public TRenderDevice {
+public:
+    // A texture the device holds: its description and the pixels of level 0.
+    struct TTexture {
+        TTextureDesc desc;
+        std::int64_t bytes = 0;
+        std::vector<std::uint8_t> pixels; // level 0, rows of RowBytes(format, width or blocks)
+        int uploads = 0;
+    };
+
+    // A device offering every uncompressed format but 8-bit, and the DXT formats.
+    TRecordingDevice();
+    explicit TRecordingDevice(TDeviceCaps caps);
+
+    const TDeviceCaps& Caps() const override { return caps_; }
+    TCreateResult CreateTexture(const TTextureDesc& desc) override;
+    void UploadTexture(TDeviceTexture texture, int level, int x, int y, const TRawImage& pixels) override;
+    void DestroyTexture(TDeviceTexture texture) override;
+
+    void SetRenderTarget(TDeviceTexture texture) override;
+    void Clear(std::uint32_t argb) override;
+    void SetScissor(const TDeviceRect& rect) override;
+    void SetBlendMode(int mode) override;
+    void SetTextureFilter(int filter) override;
+    void SetColorMask(int mask) override;
+    void BindTexture(int stage, TDeviceTexture texture) override;
+    void Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) override;
+    void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) override;
+
+    // Video memory the device itself holds before it reports OutOfMemory (bytes; < 0 unlimited).
+    void SetVideoMemory(std::int64_t bytes);
+    // Makes the next n CreateTexture calls fail with the given status.
+    void FailNextCreates(int n, TDeviceStatus status);
+    // Changes the capabilities (texture and target formats...).
+    void SetCaps(const TDeviceCaps& caps);
+
+    // The recorded calls, one line each ("create 3 256x256 fmt=10 levels=1", "upload 3 0 0,0 64x64"...).
+    std::vector<std::string> Calls() const;
+    void ClearCalls();
+    // The live textures.
+    std::map<TDeviceTexture, TTexture> Textures() const;
+    bool Alive(TDeviceTexture texture) const;
+    // Bytes of the live textures.
+    std::int64_t BytesInUse() const;
+    // The ARGB value of pixel (x, y) of level 0 of a live texture (uncompressed formats).
+    std::uint32_t PixelArgb(TDeviceTexture texture, int x, int y) const;
+
+private:
+    void Record(std::string line);
+
+    mutable std::mutex mutex_;
+    TDeviceCaps caps_;
+    std::map<TDeviceTexture, TTexture> textures_;
+    std::vector<std::string> calls_;
+    TDeviceTexture next_ = 1;
+    std::int64_t memoryLimit_ = -1;
+    std::int64_t inUse_ = 0;
+    int failCount_ = 0;
+    TDeviceStatus failStatus_ = TDeviceStatus::Failed;
+};
+
+} // namespace dm
