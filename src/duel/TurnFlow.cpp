@@ -177,7 +177,8 @@ void EndTurnSteps(TDuel& duel) {
     }
     if (Decided(duel)) return;
     duel.lastDamageSource = 0;
-    DuelMessage(duel, "-- " + PlayerName(duel, p) + " ^ends turn^ --");
+    // The computer's search passes here for every leaf: build the line only when it is shown.
+    if (!IsSimulating(duel)) DuelMessage(duel, "-- " + PlayerName(duel, p) + " ^ends turn^ --");
     duel.state.current = static_cast<std::uint8_t>(opponent);
     StartTurn(duel);
 }

@@ -1,0 +1,430 @@
+// The scenario notation of the rule tests: parsing scenes, actions and expected
+// changes, and rendering a duel's fields for comparison.
+#include "duel/Scenario.h"
+
+#include "duel/CardActions.h"
+#include "duel/Combat.h"
+#include "duel/DuelRules.h"
+#include "duel/TurnFlow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace dm::test {
+namespace {
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::string Normal(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) key += static_cast<char>(std::tolower(c));
+    }
+    return key;
+}
+
+int Number(std::string_view text) {
+    int value = 0;
+    const char* first = text.data();
+    if (!text.empty() && text.front() == '+') ++first;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        throw std::invalid_argument("not a number: " + std::string(text));
+    }
+    return value;
+}
+
+std::vector<CardId> Cards(std::string_view list) {
+    std::vector<CardId> cards;
+    if (list.empty()) return cards;
+    for (const std::string& token : Split(list, ',')) cards.push_back(ParseCard(token));
+    return cards;
+}
+
+// "card[:life][+n|-n][s][u]" or "."
+TSlot ParseSlot(std::string_view token) {
+    TSlot slot;
+    if (token == "." || token.empty()) return slot;
+    // An id is its digits; a name runs over letters (no card name holds a digit).
+    const bool id = std::isdigit(static_cast<unsigned char>(token.front())) != 0;
+    std::size_t end = 0;
+    while (end < token.size() && (id ? std::isdigit(static_cast<unsigned char>(token[end]))
+                                     : std::isalpha(static_cast<unsigned char>(token[end]))) != 0) {
+        ++end;
+    }
+    const std::string_view card = token.substr(0, end);
+    const std::string_view rest = token.substr(end);
+    slot.card = ParseCard(card);
+    slot.life = static_cast<std::int8_t>(CardInfo(slot.card).life);
+    std::size_t at = 0;
+    const auto number = [&] {
+        std::size_t start = at;
+        if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) ++at;
+        while (at < rest.size() && std::isdigit(static_cast<unsigned char>(rest[at])) != 0) ++at;
+        return Number(rest.substr(start, at - start));
+    };
+    while (at < rest.size()) {
+        const char c = rest[at];
+        if (c == ':') {
+            ++at;
+            slot.life = static_cast<std::int8_t>(number());
+        } else if (c == '+' || c == '-') {
+            slot.attackBonus = static_cast<std::int8_t>(number());
+        } else if (c == 's') {
+            slot.summonedThisTurn = 1;
+            ++at;
+        } else if (c == 'u') {
+            slot.abilityUsed = 1;
+            ++at;
+        } else {
+            throw std::invalid_argument("bad slot: " + std::string(token));
+        }
+    }
+    return slot;
+}
+
+std::string RenderSlot(const TSlot& slot) {
+    if (slot.card == 0 && slot.life == 0) return ".";
+    std::string text = std::to_string(slot.card) + ":" + std::to_string(slot.life);
+    if (slot.attackBonus > 0) text += "+";
+    if (slot.attackBonus != 0) text += std::to_string(slot.attackBonus);
+    if (slot.summonedThisTurn != 0) text += "s";
+    if (slot.abilityUsed != 0) text += "u";
+    return text;
+}
+
+std::string RenderCards(const std::vector<CardId>& cards) {
+    std::string text;
+    for (const CardId c : cards) {
+        if (!text.empty()) text += ",";
+        text += std::to_string(c);
+    }
+    return text;
+}
+
+std::vector<CardId> HandCards(const TPlayerState& p) {
+    std::vector<CardId> cards;
+    for (int h = 1; h <= std::min<int>(p.handCount, 8); ++h) cards.push_back(p.Hand(h));
+    return cards;
+}
+
+std::vector<CardId> PileCards(const TPlayerState& p) {
+    std::vector<CardId> cards;
+    for (int i = std::min<int>(p.deckCount, 50); i >= 1; --i)
+        cards.push_back(p.deck.Entry(static_cast<std::size_t>(i)).card);
+    return cards;
+}
+
+// Normalises an expected value of the field to the rendering Fields uses.
+std::string NormalValue(const std::string& field, std::string_view value) {
+    const std::size_t dot = field.find('.');
+    const std::string leaf = dot == std::string::npos ? field : field.substr(dot + 1);
+    if (leaf.size() == 2 && leaf[0] == 's' && std::isdigit(static_cast<unsigned char>(leaf[1])) != 0) {
+        return RenderSlot(ParseSlot(value));
+    }
+    if (leaf == "hand" || leaf == "deck") return RenderCards(Cards(value));
+    return std::to_string(Number(value));
+}
+
+void SetPlayer(TDuel& duel, int p, const std::vector<std::string>& words) {
+    TPlayerState& me = duel.state.Player(p);
+    TPlayerInfo& info = duel.Info(p);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const std::size_t eq = word.find('=');
+        if (eq == std::string::npos) throw std::invalid_argument("expected key=value: " + word);
+        const std::string key = word.substr(0, eq);
+        const std::string value = word.substr(eq + 1);
+        if (key == "life") {
+            me.life = Number(value);
+        } else if (key == "mana") {
+            me.mana = static_cast<std::int16_t>(Number(value));
+        } else if (key == "power") {
+            me.power = static_cast<std::int16_t>(Number(value));
+        } else if (key == "slots") {
+            const std::vector<std::string> slots = Split(value, ',');
+            if (slots.size() > 6) throw std::invalid_argument("more than six slots: " + value);
+            for (std::size_t s = 0; s < slots.size(); ++s) me.slots[s] = ParseSlot(slots[s]);
+        } else if (key == "hand") {
+            const std::vector<CardId> cards = Cards(value);
+            if (cards.size() > 8) throw std::invalid_argument("more than eight hand cards: " + value);
+            me.handCount = static_cast<std::uint8_t>(cards.size());
+            for (std::size_t h = 0; h < cards.size(); ++h) me.hand[h] = cards[h];
+        } else if (key == "deck") {
+            const std::vector<CardId> cards = Cards(value);
+            me.deckCount = static_cast<std::uint8_t>(cards.size());
+            for (std::size_t i = 0; i < cards.size(); ++i) me.deck.Entry(cards.size() - i) = {cards[i], 1};
+        } else if (key == "list") {
+            std::size_t entry = 1;
+            for (const std::string& token : Split(value, ',')) {
+                const std::size_t star = token.find('*');
+                const CardId card = ParseCard(token.substr(0, star));
+                const int copies = star == std::string::npos ? 1 : Number(token.substr(star + 1));
+                info.deck.Entry(entry++) = {card, static_cast<std::uint16_t>(copies)};
+            }
+        } else if (key == "ctl") {
+            info.controller = Number(value);
+        } else if (key == "name") {
+            info.name.Set(value);
+        } else {
+            throw std::invalid_argument("unknown player key: " + key);
+        }
+    }
+}
+
+void SetDuel(TDuel& duel, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        const std::size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq);
+        const int value = eq == std::string::npos ? 1 : Number(word.substr(eq + 1));
+        TDuelState& s = duel.state;
+        if (key == "turn") {
+            s.turnNumber = static_cast<std::uint8_t>(value);
+        } else if (key == "sac") {
+            s.sacrificedThisTurn = static_cast<std::uint8_t>(value);
+        } else if (key == "rituals") {
+            s.ritualsThisTurn = static_cast<std::uint8_t>(value);
+        } else if (key == "airwater") {
+            s.airWaterSpellsThisTurn = static_cast<std::uint8_t>(value);
+        } else if (key == "first") {
+            duel.flags.firstTurn = value != 0;
+        } else {
+            throw std::invalid_argument("unknown duel key: " + key);
+        }
+    }
+}
+
+// "p1" or "p1.s3": the player, and the slot (0 for the player himself).
+void ParsePlace(std::string_view text, int& player, int& slot) {
+    if (text.size() < 2 || text[0] != 'p') throw std::invalid_argument("bad place: " + std::string(text));
+    player = text[1] - '0';
+    slot = 0;
+    if (text.size() > 2) {
+        if (text.substr(2, 2) != ".s") throw std::invalid_argument("bad place: " + std::string(text));
+        slot = Number(text.substr(4));
+    }
+    if (player != 1 && player != 2) throw std::invalid_argument("bad player: " + std::string(text));
+}
+
+int ParseKind(std::string_view kind) {
+    if (kind == "attack") return kDamageAttack;
+    if (kind == "spell") return kDamageSpell;
+    if (kind == "effect") return kDamageEffect;
+    throw std::invalid_argument("bad damage kind: " + std::string(kind));
+}
+
+} // namespace
+
+CardId ParseCard(std::string_view token) {
+    if (token.empty()) throw std::invalid_argument("empty card");
+    if (std::isdigit(static_cast<unsigned char>(token.front())) != 0) {
+        const int id = Number(token);
+        if (id < 0 || id > kCardCount) throw std::invalid_argument("bad card id: " + std::string(token));
+        return static_cast<CardId>(id);
+    }
+    static const std::map<std::string, CardId> byName = [] {
+        std::map<std::string, CardId> names;
+        for (CardId id = 1; id <= kCardCount; ++id) names[Normal(CardInfo(id).name)] = id;
+        return names;
+    }();
+    const auto it = byName.find(Normal(token));
+    if (it == byName.end()) throw std::invalid_argument("unknown card: " + std::string(token));
+    return it->second;
+}
+
+TFields Fields(const TDuel& duel) {
+    TFields fields;
+    const TDuelState& s = duel.state;
+    for (int p = 1; p <= 2; ++p) {
+        const TPlayerState& me = s.Player(p);
+        const std::string at = "p" + std::to_string(p) + ".";
+        fields[at + "life"] = std::to_string(me.life);
+        fields[at + "mana"] = std::to_string(me.mana);
+        fields[at + "power"] = std::to_string(me.power);
+        for (int i = 1; i <= 6; ++i) fields[at + "s" + std::to_string(i)] = RenderSlot(me.Slot(i));
+        fields[at + "hand"] = RenderCards(HandCards(me));
+        fields[at + "deck"] = RenderCards(PileCards(me));
+    }
+    fields["winner"] = std::to_string(s.winner);
+    fields["sac"] = std::to_string(s.sacrificedThisTurn);
+    fields["rituals"] = std::to_string(s.ritualsThisTurn);
+    fields["airwater"] = std::to_string(s.airWaterSpellsThisTurn);
+    fields["turn"] = std::to_string(s.turnNumber);
+    fields["current"] = std::to_string(s.current);
+    return fields;
+}
+
+TScene::TScene(std::string_view notation)
+    : host_(std::make_unique<TRecordingHost>()), duel_(std::make_unique<TDuel>()) {
+    TDuel& duel = *duel_;
+    duel.host = host_->Links();
+    duel.parts = RulesDuelParts();
+    duel.state.current = 1;
+    duel.state.turnNumber = 5;
+    for (int p = 1; p <= 2; ++p) {
+        duel.state.Player(p).life = 40;
+        duel.Info(p).name.Set(p == 1 ? "P1" : "P2");
+        duel.Info(p).deckKind = 2;
+        duel.Info(p).deck.name.Set("Test");
+        duel.state.Player(p).deck.name.Set("Test");
+    }
+    for (const std::string& section : Split(notation, ';')) {
+        const std::vector<std::string> words = Words(section);
+        if (words.empty()) continue;
+        const std::string& head = words.front();
+        if (head == "p1" || head == "p2" || head == "p1*" || head == "p2*") {
+            const int p = head[1] - '0';
+            if (head.size() == 3) duel.state.current = static_cast<std::uint8_t>(p);
+            SetPlayer(duel, p, words);
+        } else {
+            SetDuel(duel, words);
+        }
+    }
+}
+
+std::string TScene::Run(std::string_view action) {
+    TDuel& duel = *duel_;
+    const std::vector<std::string> w = Words(action);
+    if (w.empty()) return "no action";
+    const auto arg = [&](std::size_t i) { return i < w.size() ? Number(w[i]) : 0; };
+    const std::string& verb = w[0];
+    if (verb == "use" || verb == "sac" || verb == "ability") {
+        const std::int32_t kind = verb == "use"   ? kActionUseCard
+                                  : verb == "sac" ? kActionSacrifice
+                                                  : kActionUseAbility;
+        const TDuelAction a{kind, arg(1), arg(2), 0};
+        if (const std::string refusal = CheckAction(duel, a); !refusal.empty()) return "refused: " + refusal;
+        RunAction(duel, a);
+        return {};
+    }
+    int player = 0;
+    int slot = 0;
+    if (verb == "end") {
+        EndTurn(duel);
+    } else if (verb == "startturn") {
+        StartTurn(duel);
+    } else if (verb == "attack") {
+        CreatureAttacks(duel, duel.state.current, arg(1), 3 - duel.state.current);
+    } else if (verb == "damage" && w.size() == 5) {
+        int to = 0;
+        int toSlot = 0;
+        ParsePlace(w[3], player, slot);
+        ParsePlace(w[4], to, toSlot);
+        DealDamage(duel, player, slot, true, ParseKind(w[1]), Number(w[2]), toSlot, to);
+    } else if (verb == "area" && w.size() == 5) {
+        ParsePlace(w[4], player, slot);
+        AreaDamage(duel, player, slot, Number(w[1]), ParseKind(w[2]), Number(w[3]));
+    } else if (verb == "draw") {
+        ParsePlace(w.at(1), player, slot);
+        DrawCard(duel, player, false);
+    } else if (verb == "give") {
+        ParsePlace(w.at(1), player, slot);
+        GiveCard(duel, player, ParseCard(w.at(2)));
+    } else if (verb == "gain") {
+        ParsePlace(w.at(1), player, slot);
+        GainLife(duel, player, arg(2));
+    } else if (verb == "destroy") {
+        ParsePlace(w.at(1), player, slot);
+        Destroy(duel, player, slot);
+    } else if (verb == "lose") {
+        ParsePlace(w.at(1), player, slot);
+        LoseCard(duel, player, arg(2));
+    } else if (verb == "return") {
+        int receiver = 0;
+        int unused = 0;
+        ParsePlace(w.at(1), player, slot);
+        ParsePlace(w.at(2), receiver, unused);
+        ReturnToHand(duel, player, slot, receiver);
+    } else if (verb == "regen") {
+        ParsePlace(w.at(1), player, slot);
+        Regenerate(duel, player, slot, arg(2), true);
+    } else if (verb == "power-") {
+        ParsePlace(w.at(1), player, slot);
+        LowerPower(duel, player, arg(2));
+    } else if (verb == "sirens") {
+        ParsePlace(w.at(1), player, slot);
+        SirenCheck(duel, player);
+    } else {
+        return "unknown action: " + std::string(action);
+    }
+    return {};
+}
+
+std::string Differences(const TFields& before, const TFields& after, std::string_view expected) {
+    std::map<std::string, std::string> want;
+    std::string problems;
+    for (const std::string& word : Words(expected)) {
+        const std::size_t eq = word.find('=');
+        const std::string field = word.substr(0, eq);
+        if (eq == std::string::npos || !after.contains(field)) {
+            problems += "  unknown expectation " + word + "\n";
+            continue;
+        }
+        want[field] = NormalValue(field, word.substr(eq + 1));
+    }
+    for (const auto& [field, now] : after) {
+        const std::string& was = before.at(field);
+        if (const auto it = want.find(field); it != want.end()) {
+            if (now != it->second)
+                problems += "  " + field + ": expected " + it->second + ", got " + now + "\n";
+        } else if (now != was) {
+            problems += "  " + field + ": changed unexpectedly from " + was + " to " + now + "\n";
+        }
+    }
+    return problems;
+}
+
+std::string CheckRow(const TRuleRow& row) {
+    std::string problems;
+    try {
+        TScene scene(row.scene);
+        const TFields before = Fields(scene.Duel());
+        const std::string ran = scene.Run(row.action);
+        if (!ran.empty()) problems += "  " + ran + "\n";
+        problems += Differences(before, Fields(scene.Duel()), row.expect);
+        if (*row.logged != '\0') {
+            const auto& lines = scene.Host().messages;
+            const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(row.logged) != std::string::npos;
+            });
+            if (!found) problems += "  no log line contains \"" + std::string(row.logged) + "\"\n";
+        }
+    } catch (const std::exception& e) {
+        problems += std::string("  ") + e.what() + "\n";
+    }
+    if (problems.empty()) return {};
+    return std::string(CardName(row.card)) + " | " + row.scene + " | " + row.action + "\n" + problems;
+}
+
+std::string CheckRows(std::span<const TRuleRow> rows) {
+    std::string problems;
+    for (const TRuleRow& row : rows) problems += CheckRow(row);
+    return problems;
+}
+
+} // namespace dm::test
