@@ -109,8 +109,12 @@ void SpreadDeck(TDeck& deck, std::uint32_t& seed) {
 
 void SeparateDeck(TDeck& deck, std::uint32_t& seed) {
     if (deck.name.View() == "Cheater" || DeckTotal(deck) < 30 || !CanSeparate(deck)) return;
-    for (std::size_t i = FirstRepeat(deck); i != 0; i = FirstRepeat(deck)) {
+    // A separable deck with one card crowding it (nine copies in fifty) leaves random
+    // exchanges almost no order to find; both peers stop at the same exchange.
+    int swaps = 0;
+    for (std::size_t i = FirstRepeat(deck); i != 0 && swaps < kMaxSeparationSwaps; i = FirstRepeat(deck)) {
         std::swap(deck.Entry(i), deck.Entry(RandomFilledEntry(deck, seed)));
+        ++swaps;
     }
 }
 

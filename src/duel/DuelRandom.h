@@ -28,8 +28,11 @@ void ReseedFromState(const TDuelState& state, std::uint32_t& seed);
 void SplitCopies(TDeck& deck, std::size_t entry);
 // Spreading pass: afterwards every non-empty entry holds one copy, in random places.
 void SpreadDeck(TDeck& deck, std::uint32_t& seed);
-// Separation pass: random exchanges until no card repeats within five entries.
-// Skipped for a deck named "Cheater", under 30 cards, or whose copies leave no such order.
+// The most exchanges of one separation pass; legal decks need a few dozen.
+inline constexpr int kMaxSeparationSwaps = 20000;
+// Separation pass: random exchanges until no card repeats within five entries (or the
+// limit of exchanges). Skipped for a deck named "Cheater", under 30 cards, or whose
+// copies leave no such order.
 void SeparateDeck(TDeck& deck, std::uint32_t& seed);
 // Both passes.
 void ShuffleDeck(TDeck& deck, std::uint32_t& seed);

@@ -189,6 +189,18 @@ TEST(ShuffleDeck, SeparationIsSkippedWhereTheRulesSaySo) {
     }
 }
 
+// Nine copies of one card in fifty can be kept apart, but random exchanges almost
+// never find the one order: the pass stops at its limit, keeping every card.
+TEST(ShuffleDeck, EndsOnADeckCrowdedByOneCard) {
+    TDeck crowded = MakeDeck({{51, 3}, {51, 3}, {51, 3}});
+    for (CardId id = 1; id <= 41; ++id) crowded.Entry(3 + id) = {id, 1};
+    ASSERT_EQ(DeckTotal(crowded), 50);
+    std::uint32_t seed = 9;
+    TDeck deck = crowded;
+    ShuffleDeck(deck, seed);
+    EXPECT_EQ(Cards(deck), Cards(crowded));
+}
+
 // Replacing online-only cards can leave one card with many copies, which no order
 // keeps five entries apart: the shuffle must still end, with every card kept.
 TEST(ShuffleDeck, EndsOnADeckThatCannotBeSeparated) {
