@@ -5,9 +5,13 @@
 
 namespace dm {
 
-float TByteReader::F32() { return std::bit_cast<float>(U32()); }
+float TByteReader::F32() {
+    return std::bit_cast<float>(U32());
+}
 
-double TByteReader::F64() { return std::bit_cast<double>(U64()); }
+double TByteReader::F64() {
+    return std::bit_cast<double>(U64());
+}
 
 std::span<const std::uint8_t> TByteReader::Take(std::size_t n) {
     if (n > Remaining()) {
@@ -41,9 +45,13 @@ void TByteReader::Fail(std::size_t at, const std::string& why) const {
     throw TDecodeError(what_ + ": " + why + " (offset " + std::to_string(at) + ")");
 }
 
-void TByteWriter::F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+void TByteWriter::F32(float v) {
+    U32(std::bit_cast<std::uint32_t>(v));
+}
 
-void TByteWriter::F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+void TByteWriter::F64(double v) {
+    U64(std::bit_cast<std::uint64_t>(v));
+}
 
 void TByteWriter::ShortText(std::string_view text, std::size_t capacity) {
     const std::size_t len = text.size() < capacity ? text.size() : capacity;

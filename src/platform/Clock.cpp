@@ -23,7 +23,9 @@ std::int64_t ClockNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - gStart).count();
 }
 
-std::uint32_t ClockTick32() { return static_cast<std::uint32_t>(ClockNowMs()); }
+std::uint32_t ClockTick32() {
+    return static_cast<std::uint32_t>(ClockNowMs());
+}
 
 void ClockSleepMs(std::int64_t ms) {
     if (gManual.load(std::memory_order_acquire) || ms <= 0) {
@@ -38,12 +40,20 @@ TManualClock::TManualClock(std::int64_t startMs) {
     gManual.store(true, std::memory_order_release);
 }
 
-TManualClock::~TManualClock() { gManual.store(false, std::memory_order_release); }
+TManualClock::~TManualClock() {
+    gManual.store(false, std::memory_order_release);
+}
 
-void TManualClock::Advance(std::int64_t ms) { gManualNow.fetch_add(ms, std::memory_order_acq_rel); }
+void TManualClock::Advance(std::int64_t ms) {
+    gManualNow.fetch_add(ms, std::memory_order_acq_rel);
+}
 
-void TManualClock::Set(std::int64_t ms) { gManualNow.store(ms, std::memory_order_release); }
+void TManualClock::Set(std::int64_t ms) {
+    gManualNow.store(ms, std::memory_order_release);
+}
 
-std::int64_t TManualClock::Now() const { return gManualNow.load(std::memory_order_acquire); }
+std::int64_t TManualClock::Now() const {
+    return gManualNow.load(std::memory_order_acquire);
+}
 
 } // namespace dm

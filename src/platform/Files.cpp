@@ -2,15 +2,14 @@
 // (mkstemp, fsync, rename; the folder is synced so the rename survives a crash).
 #include "platform/Files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dm {
 namespace fs = std::filesystem;
@@ -118,7 +117,8 @@ TRoots RootsFromCommandLine(std::vector<std::string>& args) {
         }
         if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a folder");
         *target = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     }
     return roots;
 }
@@ -151,7 +151,9 @@ std::optional<fs::path> FindGameFile(std::string_view gamePath) {
     return std::nullopt;
 }
 
-fs::path UserPath(std::string_view gamePath) { return ResolvePath(Roots().user, gamePath); }
+fs::path UserPath(std::string_view gamePath) {
+    return ResolvePath(Roots().user, gamePath);
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
     std::error_code ec;

@@ -51,7 +51,9 @@ inline void UseRoots(const std::filesystem::path& data = TempDir() / "data") {
 }
 
 // The build's data root, where the shipped deck files are made.
-inline std::filesystem::path BuiltDataRoot() { return BuildPath("data"); }
+inline std::filesystem::path BuiltDataRoot() {
+    return BuildPath("data");
+}
 
 // A random source that answers from a script (then from a seeded source) and
 // remembers every range it was asked for.

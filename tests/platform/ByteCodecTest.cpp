@@ -1,9 +1,8 @@
 // The binary codec: little-endian layout, bounds checks, fixed-capacity strings.
 #include "platform/ByteCodec.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace dm {
 namespace {
@@ -65,8 +64,16 @@ TEST(ByteCodec, RefusesWhatIsNotThere) {
         {"u32 past end", [](TByteReader& r) { r.U32(); }},
         {"take past end", [](TByteReader& r) { r.Take(4); }},
         {"string longer than capacity", [](TByteReader& r) { r.ShortText(0); }},
-        {"string data past end", [](TByteReader& r) { r.ShortText(2); r.U8(); }},
-        {"unread bytes", [](TByteReader& r) { r.U8(); r.ExpectEnd(); }},
+        {"string data past end",
+         [](TByteReader& r) {
+             r.ShortText(2);
+             r.U8();
+         }},
+        {"unread bytes",
+         [](TByteReader& r) {
+             r.U8();
+             r.ExpectEnd();
+         }},
     };
     for (const Case& c : cases) {
         TByteReader r(three, "test record");

@@ -33,11 +33,13 @@ TEST(CodePage, EveryByteRoundTrips) {
 }
 
 TEST(CodePage, UnmappableAndInvalidBecomeQuestionMarks) {
-    EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");         // a CJK character
-    EXPECT_EQ(Utf8ToCp1251("\xF0\x9F\x98\x80x"), "?x");   // an emoji
-    EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");          // not UTF-8
-    EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");                 // cut sequence
-    EXPECT_EQ(Utf8ToCp1251("\xC0\x80"), "??");            // overlong encoding
+    EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");       // a CJK character
+    EXPECT_EQ(Utf8ToCp1251("\xF0\x9F\x98\x80x"), "?x"); // an emoji
+    EXPECT_EQ(Utf8ToCp1251("a\xFF"
+                           "b"),
+              "a?b");                          // not UTF-8
+    EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");      // cut sequence
+    EXPECT_EQ(Utf8ToCp1251("\xC0\x80"), "??"); // overlong encoding
 }
 
 } // namespace

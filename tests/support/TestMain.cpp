@@ -4,9 +4,8 @@
 // Nothing here opens a window or a sound device.
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <system_error>
 
@@ -29,7 +28,9 @@ std::filesystem::path& TempDirSlot() {
 
 } // namespace
 
-const std::filesystem::path& TempDir() { return TempDirSlot(); }
+const std::filesystem::path& TempDir() {
+    return TempDirSlot();
+}
 
 } // namespace dm::test
 

@@ -1,10 +1,9 @@
 // Test helpers: repository paths, the per-process temporary folder, file I/O.
 #include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace dm::test {
