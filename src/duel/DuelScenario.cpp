@@ -104,7 +104,7 @@ TSlot ParseSlot(std::string_view token) {
         const char c = rest[at];
         if (c == ':') {
             ++at;
-            slot.life = static_cast<std::int8_t>(number(1, 127, "a creature's life"));
+            slot.life = static_cast<std::int8_t>(number(0, 127, "a creature's life"));
         } else if (c == '+' || c == '-') {
             slot.attackBonus = static_cast<std::int8_t>(number(-99, 99, "an attack bonus"));
         } else if (c == 's') {

@@ -179,7 +179,7 @@ TEST(Scenario, BadScenesChangeNothing) {
         "p1 mana=-1",
         "p1 slots=1,2,3,4,5,6,7",
         "p1 slots=Cure",
-        "p1 slots=FireSpirit:0",
+        "p1 slots=FireSpirit:-1",
         "p1 slots=FireSpirit:200",
         "p1 slots=FireSpirit+100",
         "p1 hand=1,1,1,1,1,1,1,1,1",

@@ -5,6 +5,7 @@
 #include "duel/CardActions.h"
 #include "duel/Combat.h"
 #include "duel/DuelRules.h"
+#include "duel/DuelScenario.h"
 #include "duel/TurnFlow.h"
 
 #include <algorithm>
@@ -38,14 +39,6 @@ std::vector<std::string> Words(std::string_view text) {
     std::istringstream in{std::string(text)};
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-std::string Normal(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c))) key += static_cast<char>(std::tolower(c));
-    }
-    return key;
 }
 
 int Number(std::string_view text) {
@@ -151,74 +144,6 @@ std::string NormalValue(const std::string& field, std::string_view value) {
     return std::to_string(Number(value));
 }
 
-void SetPlayer(TDuel& duel, int p, const std::vector<std::string>& words) {
-    TPlayerState& me = duel.state.Player(p);
-    TPlayerInfo& info = duel.Info(p);
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        const std::size_t eq = word.find('=');
-        if (eq == std::string::npos) throw std::invalid_argument("expected key=value: " + word);
-        const std::string key = word.substr(0, eq);
-        const std::string value = word.substr(eq + 1);
-        if (key == "life") {
-            me.life = Number(value);
-        } else if (key == "mana") {
-            me.mana = static_cast<std::int16_t>(Number(value));
-        } else if (key == "power") {
-            me.power = static_cast<std::int16_t>(Number(value));
-        } else if (key == "slots") {
-            const std::vector<std::string> slots = Split(value, ',');
-            if (slots.size() > 6) throw std::invalid_argument("more than six slots: " + value);
-            for (std::size_t s = 0; s < slots.size(); ++s) me.slots[s] = ParseSlot(slots[s]);
-        } else if (key == "hand") {
-            const std::vector<CardId> cards = Cards(value);
-            if (cards.size() > 8) throw std::invalid_argument("more than eight hand cards: " + value);
-            me.handCount = static_cast<std::uint8_t>(cards.size());
-            for (std::size_t h = 0; h < cards.size(); ++h) me.hand[h] = cards[h];
-        } else if (key == "deck") {
-            const std::vector<CardId> cards = Cards(value);
-            me.deckCount = static_cast<std::uint8_t>(cards.size());
-            for (std::size_t i = 0; i < cards.size(); ++i) me.deck.Entry(cards.size() - i) = {cards[i], 1};
-        } else if (key == "list") {
-            std::size_t entry = 1;
-            for (const std::string& token : Split(value, ',')) {
-                const std::size_t star = token.find('*');
-                const CardId card = ParseCard(token.substr(0, star));
-                const int copies = star == std::string::npos ? 1 : Number(token.substr(star + 1));
-                info.deck.Entry(entry++) = {card, static_cast<std::uint16_t>(copies)};
-            }
-        } else if (key == "ctl") {
-            info.controller = Number(value);
-        } else if (key == "name") {
-            info.name.Set(value);
-        } else {
-            throw std::invalid_argument("unknown player key: " + key);
-        }
-    }
-}
-
-void SetDuel(TDuel& duel, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
-        const std::size_t eq = word.find('=');
-        const std::string key = word.substr(0, eq);
-        const int value = eq == std::string::npos ? 1 : Number(word.substr(eq + 1));
-        TDuelState& s = duel.state;
-        if (key == "turn") {
-            s.turnNumber = static_cast<std::uint8_t>(value);
-        } else if (key == "sac") {
-            s.sacrificedThisTurn = static_cast<std::uint8_t>(value);
-        } else if (key == "rituals") {
-            s.ritualsThisTurn = static_cast<std::uint8_t>(value);
-        } else if (key == "airwater") {
-            s.airWaterSpellsThisTurn = static_cast<std::uint8_t>(value);
-        } else if (key == "first") {
-            duel.flags.firstTurn = value != 0;
-        } else {
-            throw std::invalid_argument("unknown duel key: " + key);
-        }
-    }
-}
-
 // "p1" or "p1.s3": the player, and the slot (0 for the player himself).
 void ParsePlace(std::string_view text, int& player, int& slot) {
     if (text.size() < 2 || text[0] != 'p') throw std::invalid_argument("bad place: " + std::string(text));
@@ -241,20 +166,9 @@ int ParseKind(std::string_view kind) {
 } // namespace
 
 CardId ParseCard(std::string_view token) {
-    if (token.empty()) throw std::invalid_argument("empty card");
-    if (std::isdigit(static_cast<unsigned char>(token.front())) != 0) {
-        const int id = Number(token);
-        if (id < 0 || id > kCardCount) throw std::invalid_argument("bad card id: " + std::string(token));
-        return static_cast<CardId>(id);
-    }
-    static const std::map<std::string, CardId> byName = [] {
-        std::map<std::string, CardId> names;
-        for (CardId id = 1; id <= kCardCount; ++id) names[Normal(CardInfo(id).name)] = id;
-        return names;
-    }();
-    const auto it = byName.find(Normal(token));
-    if (it == byName.end()) throw std::invalid_argument("unknown card: " + std::string(token));
-    return it->second;
+    const auto card = ScenarioCard(token);
+    if (!card) throw std::invalid_argument("unknown card: " + std::string(token));
+    return *card;
 }
 
 TFields Fields(const TDuel& duel) {
@@ -281,29 +195,12 @@ TFields Fields(const TDuel& duel) {
 
 TScene::TScene(std::string_view notation)
     : host_(std::make_unique<TRecordingHost>()), duel_(std::make_unique<TDuel>()) {
-    TDuel& duel = *duel_;
-    duel.host = host_->Links();
-    duel.parts = RulesDuelParts();
-    duel.state.current = 1;
-    duel.state.turnNumber = 5;
-    for (int p = 1; p <= 2; ++p) {
-        duel.state.Player(p).life = 40;
-        duel.Info(p).name.Set(p == 1 ? "P1" : "P2");
-        duel.Info(p).deckKind = 2;
-        duel.Info(p).deck.name.Set("Test");
-        duel.state.Player(p).deck.name.Set("Test");
-    }
-    for (const std::string& section : Split(notation, ';')) {
-        const std::vector<std::string> words = Words(section);
-        if (words.empty()) continue;
-        const std::string& head = words.front();
-        if (head == "p1" || head == "p2" || head == "p1*" || head == "p2*") {
-            const int p = head[1] - '0';
-            if (head.size() == 3) duel.state.current = static_cast<std::uint8_t>(p);
-            SetPlayer(duel, p, words);
-        } else {
-            SetDuel(duel, words);
-        }
+    duel_->host = host_->Links();
+    duel_->parts = RulesDuelParts();
+    try {
+        SetupScene(*duel_, notation);
+    } catch (const TScenarioError& e) {
+        throw std::invalid_argument(e.what());
     }
 }
 

@@ -2,6 +2,8 @@
 // words, and the fields the action is expected to change. Every field that changes
 // and is not listed fails the test, so a row states the whole effect of its action.
 //
+// Scenes are read by the program's own scenario reader (duel/DuelScenario.h, the
+// notation of docs/scenarios.md), so tests and duelmoor-sim agree on it.
 // Scene: sections separated by ";". A player section starts with p1 or p2 (a "*"
 // after it marks the player on move, p1 by default) followed by key=value tokens:
 //   life=40 mana=0 power=0          (the defaults)
