@@ -185,16 +185,16 @@ void UseAbilitySteps(TDuel& duel) {
 }
 
 // The targets worth trying for a card or ability: the choice-list entries, or the slots.
-std::vector<int> CandidateTargets(const TDuel& duel, int p, CardId card, bool choosesFromDeck) {
-    std::vector<int> targets;
-    if (choosesFromDeck) {
-        const int size = static_cast<int>(ChoiceList(duel, p, card).size());
-        if (size == 0) targets.push_back(0);
-        for (int t = 1; t <= size; ++t) targets.push_back(t);
-        return targets;
-    }
-    for (int t = -6; t <= 6; ++t) targets.push_back(t);
-    return targets;
+// The targets worth trying for a card, first..last: the entries of its choice list
+// (0 alone when the list is empty), or every slot of both sides and the players.
+struct TTargetRange {
+    int first;
+    int last;
+};
+TTargetRange CandidateTargets(const TDuel& duel, int p, CardId card, bool choosesFromDeck) {
+    if (!choosesFromDeck) return {-6, 6};
+    const int size = static_cast<int>(ChoiceList(duel, p, card).size());
+    return {size == 0 ? 0 : 1, size};
 }
 
 std::string ActionText(const TDuelAction& action) {
@@ -467,16 +467,20 @@ std::vector<TDuelAction> LegalActions(const TDuel& duel) {
         for (int h = 1; h <= hand; ++h) actions.push_back({kActionSacrifice, h, 0, 0});
     }
     for (int h = 1; h <= hand; ++h) {
-        if (!CanUseCard(duel, h).empty()) continue;
         const CardId card = me.Hand(h);
-        for (const int t : CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0)) {
+        // Most refusals are for mana: skip those before the check builds its text.
+        if (card == 0 || card > kCardCount || me.mana < EffectiveCost(duel, p, card)) continue;
+        if (!CanUseCard(duel, h).empty()) continue;
+        const TTargetRange range = CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0);
+        for (int t = range.first; t <= range.last; ++t) {
             if (IsValidCardTarget(duel, h, t)) actions.push_back({kActionUseCard, h, t, 0});
         }
     }
     for (int s = 1; s <= 6; ++s) {
         if (!CanUseAbility(duel, s)) continue;
         const CardId card = me.Slot(s).card;
-        for (const int t : CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0)) {
+        const TTargetRange range = CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0);
+        for (int t = range.first; t <= range.last; ++t) {
             if (IsValidAbilityTarget(duel, s, t)) actions.push_back({kActionUseAbility, s, t, 0});
         }
     }
