@@ -358,18 +358,12 @@ constexpr std::array<CardId, 2> kHamsters = {180, 199};
 
 } // namespace
 
-const TCardInfo& CardInfo(CardId id) {
-    const auto& cards = Catalogue().cards;
-    return id <= kCardCount ? cards[id] : cards[0];
+const TCardInfo* detail::BuildCardTable() {
+    return Catalogue().cards.data();
 }
 
-bool IsCreature(CardId id) {
-    return CardInfo(id).life > 0;
-}
-
-bool IsSpell(CardId id) {
-    return id >= 1 && id <= kCardCount && CardInfo(id).life == 0;
-}
+// Set during static initialisation, before any thread starts, so reading it needs no lock.
+const TCardInfo* const detail::gCardTable = detail::BuildCardTable();
 
 bool IsRitual(CardId id) {
     return IsIn(kRituals, id);

@@ -60,13 +60,29 @@ struct TCardInfo {
     std::uint8_t onlineOnly = 0; // replaced in duels that are not online
 };
 
-// The record of a card; ids above 224 read as the empty record 0.
-const TCardInfo& CardInfo(CardId id);
+namespace detail {
+// The 225 records (0 is the empty one), built on first use.
+const TCardInfo* BuildCardTable();
+// The table, set while the program starts; null only for callers that run before that.
+extern const TCardInfo* const gCardTable;
+} // namespace detail
+
+// The record of a card; ids above 224 read as the empty record 0. Inline: the rules and
+// the computer's search ask for records millions of times a second.
+inline const TCardInfo& CardInfo(CardId id) {
+    const TCardInfo* cards = detail::gCardTable;
+    if (cards == nullptr) cards = detail::BuildCardTable();
+    return cards[id <= kCardCount ? id : 0];
+}
 
 // A creature is a card with printed life above 0.
-bool IsCreature(CardId id);
+inline bool IsCreature(CardId id) {
+    return CardInfo(id).life > 0;
+}
 // A spell is a real card with printed life 0 (id 0 is neither).
-bool IsSpell(CardId id);
+inline bool IsSpell(CardId id) {
+    return id >= 1 && id <= kCardCount && CardInfo(id).life == 0;
+}
 
 // Card groups named by the rules.
 bool IsRitual(CardId id);
