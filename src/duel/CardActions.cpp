@@ -471,17 +471,21 @@ std::vector<TDuelAction> LegalActions(const TDuel& duel) {
         // Most refusals are for mana: skip those before the check builds its text.
         if (card == 0 || card > kCardCount || me.mana < EffectiveCost(duel, p, card)) continue;
         if (!CanUseCard(duel, h).empty()) continue;
-        const TTargetRange range = CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0);
+        // A spell that chooses from the deck takes any entry of its list (no need to build the
+        // list again per entry); a creature, even one whose ability chooses, takes a slot.
+        const bool choosing = CardInfo(card).choosesFromDeck != 0 && IsSpell(card);
+        const TTargetRange range = CandidateTargets(duel, p, card, choosing);
         for (int t = range.first; t <= range.last; ++t) {
-            if (IsValidCardTarget(duel, h, t)) actions.push_back({kActionUseCard, h, t, 0});
+            if (choosing || IsValidCardTarget(duel, h, t)) actions.push_back({kActionUseCard, h, t, 0});
         }
     }
     for (int s = 1; s <= 6; ++s) {
         if (!CanUseAbility(duel, s)) continue;
         const CardId card = me.Slot(s).card;
-        const TTargetRange range = CandidateTargets(duel, p, card, CardInfo(card).choosesFromDeck != 0);
+        const bool choosing = CardInfo(card).choosesFromDeck != 0;
+        const TTargetRange range = CandidateTargets(duel, p, card, choosing);
         for (int t = range.first; t <= range.last; ++t) {
-            if (IsValidAbilityTarget(duel, s, t)) actions.push_back({kActionUseAbility, s, t, 0});
+            if (choosing || IsValidAbilityTarget(duel, s, t)) actions.push_back({kActionUseAbility, s, t, 0});
         }
     }
     return actions;
