@@ -72,7 +72,7 @@ CardId Card(std::string_view token) {
     return *card;
 }
 
-std::vector<CardId> Cards(std::string_view list) {
+std::vector<CardId> CardList(std::string_view list) {
     std::vector<CardId> cards;
     if (list.empty()) return cards;
     for (const std::string_view token : Split(list, ',')) cards.push_back(Card(token));
@@ -80,7 +80,7 @@ std::vector<CardId> Cards(std::string_view list) {
 }
 
 // "card[:life][+n|-n][s][u]" or "."
-TSlot ParseSlot(std::string_view token) {
+TSlot SlotOf(std::string_view token) {
     TSlot slot;
     if (token == "." || token.empty()) return slot;
     const bool id = std::isdigit(static_cast<unsigned char>(token.front())) != 0;
@@ -157,14 +157,14 @@ void SetPlayer(TDuel& duel, int p, const std::vector<std::string_view>& words) {
         } else if (key == "slots") {
             const std::vector<std::string_view> slots = Split(value, ',');
             if (slots.size() > 6) Fail("more than six slots: " + std::string(value));
-            for (std::size_t s = 0; s < slots.size(); ++s) me.slots[s] = ParseSlot(slots[s]);
+            for (std::size_t s = 0; s < slots.size(); ++s) me.slots[s] = SlotOf(slots[s]);
         } else if (key == "hand") {
-            const std::vector<CardId> cards = Cards(value);
+            const std::vector<CardId> cards = CardList(value);
             if (cards.size() > 8) Fail("more than eight hand cards: " + std::string(value));
             me.handCount = static_cast<std::uint8_t>(cards.size());
             for (std::size_t h = 0; h < cards.size(); ++h) me.hand[h] = cards[h];
         } else if (key == "deck") {
-            const std::vector<CardId> cards = Cards(value);
+            const std::vector<CardId> cards = CardList(value);
             if (cards.size() > kDeckEntries)
                 Fail("more than 50 cards in the draw pile: " + std::string(value));
             me.deckCount = static_cast<std::uint8_t>(cards.size());
@@ -254,6 +254,14 @@ TDuelAction ParseAction(const std::vector<std::string_view>& w) {
 }
 
 } // namespace
+
+TSlot ScenarioSlot(std::string_view token) {
+    return SlotOf(token);
+}
+
+std::vector<CardId> ScenarioCards(std::string_view list) {
+    return CardList(list);
+}
 
 std::optional<CardId> ScenarioCard(std::string_view token) {
     if (token.empty()) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dm {
 
@@ -23,6 +24,11 @@ public:
 
 // A card from its id (1..224) or its name without blanks, in any case ("FireBolt").
 std::optional<CardId> ScenarioCard(std::string_view token);
+
+// A slot in the notation ("IceGuard:12+2su", "." for empty); throws TScenarioError.
+TSlot ScenarioSlot(std::string_view token);
+// A comma-separated list of cards ("FireBolt,51"); throws TScenarioError.
+std::vector<CardId> ScenarioCards(std::string_view list);
 
 // Sets duel up from a scene ("p1* mana=3 hand=FireBolt; p2 slots=IceGuard; turn=5";
 // sections end at ";" or at a line's end):

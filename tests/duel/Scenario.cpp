@@ -19,21 +19,6 @@
 namespace dm::test {
 namespace {
 
-std::vector<std::string> Split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : text) {
-        if (c == separator) {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parts.push_back(part);
-    return parts;
-}
-
 std::vector<std::string> Words(std::string_view text) {
     std::vector<std::string> words;
     std::istringstream in{std::string(text)};
@@ -50,55 +35,6 @@ int Number(std::string_view text) {
         throw std::invalid_argument("not a number: " + std::string(text));
     }
     return value;
-}
-
-std::vector<CardId> Cards(std::string_view list) {
-    std::vector<CardId> cards;
-    if (list.empty()) return cards;
-    for (const std::string& token : Split(list, ',')) cards.push_back(ParseCard(token));
-    return cards;
-}
-
-// "card[:life][+n|-n][s][u]" or "."
-TSlot ParseSlot(std::string_view token) {
-    TSlot slot;
-    if (token == "." || token.empty()) return slot;
-    // An id is its digits; a name runs over letters (no card name holds a digit).
-    const bool id = std::isdigit(static_cast<unsigned char>(token.front())) != 0;
-    std::size_t end = 0;
-    while (end < token.size() && (id ? std::isdigit(static_cast<unsigned char>(token[end]))
-                                     : std::isalpha(static_cast<unsigned char>(token[end]))) != 0) {
-        ++end;
-    }
-    const std::string_view card = token.substr(0, end);
-    const std::string_view rest = token.substr(end);
-    slot.card = ParseCard(card);
-    slot.life = static_cast<std::int8_t>(CardInfo(slot.card).life);
-    std::size_t at = 0;
-    const auto number = [&] {
-        std::size_t start = at;
-        if (at < rest.size() && (rest[at] == '+' || rest[at] == '-')) ++at;
-        while (at < rest.size() && std::isdigit(static_cast<unsigned char>(rest[at])) != 0) ++at;
-        return Number(rest.substr(start, at - start));
-    };
-    while (at < rest.size()) {
-        const char c = rest[at];
-        if (c == ':') {
-            ++at;
-            slot.life = static_cast<std::int8_t>(number());
-        } else if (c == '+' || c == '-') {
-            slot.attackBonus = static_cast<std::int8_t>(number());
-        } else if (c == 's') {
-            slot.summonedThisTurn = 1;
-            ++at;
-        } else if (c == 'u') {
-            slot.abilityUsed = 1;
-            ++at;
-        } else {
-            throw std::invalid_argument("bad slot: " + std::string(token));
-        }
-    }
-    return slot;
 }
 
 std::string RenderSlot(const TSlot& slot) {
@@ -138,9 +74,9 @@ std::string NormalValue(const std::string& field, std::string_view value) {
     const std::size_t dot = field.find('.');
     const std::string leaf = dot == std::string::npos ? field : field.substr(dot + 1);
     if (leaf.size() == 2 && leaf[0] == 's' && std::isdigit(static_cast<unsigned char>(leaf[1])) != 0) {
-        return RenderSlot(ParseSlot(value));
+        return RenderSlot(ScenarioSlot(value));
     }
-    if (leaf == "hand" || leaf == "deck") return RenderCards(Cards(value));
+    if (leaf == "hand" || leaf == "deck") return RenderCards(ScenarioCards(value));
     return std::to_string(Number(value));
 }
 
