@@ -10,7 +10,8 @@ function(dm_library name)
 endfunction()
 
 # dm_test(name SOURCES a.cpp ... DEPS lib ...): a GoogleTest program whose cases CTest runs
-# one by one, each in a fresh temporary user folder (see tests/support/TestMain.cpp).
+# one by one; every case starts in a fresh temporary user folder whether it runs alone or
+# the program runs whole (see tests/support/TestMain.cpp).
 function(dm_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_TIMEOUT)
@@ -22,8 +23,7 @@ function(dm_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                   ENVIRONMENT "DUELMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # dm_program(name SOURCES a.cpp ... DEPS lib ...): a program of the build (tools, runners).

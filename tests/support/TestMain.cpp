@@ -1,7 +1,10 @@
-// The main() of every test program. Each process gets a fresh temporary folder
-// that serves as the user root (and as XDG_DATA_HOME and HOME), so no test
-// reads or writes the developer's own files; the folder is removed at exit.
-// Nothing here opens a window or a sound device.
+// The main() of every test program. Each process gets a temporary folder that
+// serves as the user root (and as XDG_DATA_HOME and HOME), so no test reads or
+// writes the developer's own files; the folder is emptied before every test, so
+// each test starts from a fresh user folder whether CTest runs it alone or the
+// program runs whole, and it is removed at exit. Nothing here opens a window or a
+// sound device.
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
@@ -26,6 +29,22 @@ std::filesystem::path& TempDirSlot() {
     return dir;
 }
 
+// Empties the temporary folder and points the roots at it (an empty data root and
+// the user folder), so nothing a test leaves behind reaches the next one.
+void ResetTempDir() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TempDir(), ec)) {
+        std::filesystem::remove_all(entry.path(), ec);
+        if (ec) ADD_FAILURE() << "cannot clear " << entry.path() << ": " << ec.message();
+    }
+    std::filesystem::create_directories(TempDir() / "user");
+    SetRoots({TempDir() / "data", TempDir() / "user"});
+}
+
+class TFreshFolderPerTest final : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { ResetTempDir(); }
+};
+
 } // namespace
 
 const std::filesystem::path& TempDir() {
@@ -45,6 +64,8 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     testing::InitGoogleTest(&argc, argv);
+    // GoogleTest owns its listeners and deletes them at exit.
+    testing::UnitTest::GetInstance()->listeners().Append(new TFreshFolderPerTest);
     const int result = RUN_ALL_TESTS();
 
     std::error_code ignored;

@@ -1,27 +1,15 @@
 // Test helpers: repository paths, the per-process temporary folder, file I/O.
 #include "support/TestSupport.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 
 namespace dm::test {
-namespace {
-
-std::filesystem::path FromEnv(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) {
-        ADD_FAILURE() << name << " is not set: run the tests through ctest";
-        return {};
-    }
-    return value;
-}
-
-} // namespace
-
 std::filesystem::path SourcePath(std::string_view relative) {
-    return FromEnv("DUELMOOR_SOURCE_DIR") / relative;
+    // The build names the repository it was configured from, so a test program finds
+    // its fixtures from any working directory, through CTest or run by hand.
+    return std::filesystem::path(DM_TEST_SOURCE_DIR) / relative;
 }
 
 std::filesystem::path BuildPath(std::string_view relative) {

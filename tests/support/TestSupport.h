@@ -10,14 +10,14 @@
 
 namespace dm::test {
 
-// A path inside the repository (fixtures live under tests/), found through the
-// DUELMOOR_SOURCE_DIR variable that CTest sets.
+// A path inside the repository the build was configured from (fixtures live under tests/).
 std::filesystem::path SourcePath(std::string_view relative);
 
 // A path inside the build folder (generated data, tools), found from the test program's place.
 std::filesystem::path BuildPath(std::string_view relative);
 
-// The fresh temporary folder made for this test process; removed at exit.
+// The temporary folder of this test process, emptied before every test (its "user"
+// folder is the user root); removed at exit.
 const std::filesystem::path& TempDir();
 
 // Whole-file helpers; they fail the current test (and return empty) on error.
