@@ -36,6 +36,8 @@ constexpr std::array<int, 4> kAwardTiers{0, 39, 99, 199};
 constexpr int kRepeatPenalty = 20000;
 constexpr std::size_t kSaveEntryTextMax = 64;
 constexpr std::size_t kCharacterNameMax = 32;
+// The deck a new character has chosen.
+constexpr int kStartingDeck = 2;
 
 bool ValidParticipant(int i) {
     return i >= 1 && i <= kParticipants;
@@ -102,9 +104,8 @@ std::string CheckRecord(const TLeagueGame& game) {
         const TLeagueParticipant& p = game.Participant(i);
         const std::string who = "participant " + std::to_string(i) + ": ";
         if (p.face < 1 || p.face > kFaceCount) return who + "portrait " + std::to_string(p.face);
-        if (i == 1 ? (p.deck < 0 || p.deck > game.decks.count) : (p.deck < 1 || p.deck > kDeckListRecords)) {
+        if (i != 1 && (p.deck < 1 || p.deck > kDeckListRecords))
             return who + "deck " + std::to_string(p.deck);
-        }
         if (p.wins > kTournamentRounds) return who + std::to_string(p.wins) + " wins";
         if (p.position > kParticipants) return who + "position " + std::to_string(p.position);
         for (int r = 1; r <= kTournamentRounds; ++r) {
@@ -125,6 +126,26 @@ std::string CheckRecord(const TLeagueGame& game) {
         }
     }
     return {};
+}
+
+// Whether a new character may take the slot of this file: only when nothing is there
+// or the file is empty. A file of any other size may be someone's save in a layout
+// this version does not know, so it is never overwritten.
+bool FreeSaveSlot(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    return std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+// A chosen deck that the deck list lacks is a lost choice, not a broken save: the
+// character simply has no deck chosen until the player picks one.
+void DropMissingChosenDeck(TLeagueGame& game) {
+    TLeagueParticipant& me = game.Character();
+    if (me.deck >= 0 && me.deck <= game.decks.count) return;
+    LogWrite(SaveFileName(game.slot) + ": the chosen deck " + std::to_string(me.deck) + " is not among the " +
+             std::to_string(game.decks.count) + " decks of the list; no deck is chosen");
+    me.deck = 0;
 }
 
 } // namespace
@@ -184,12 +205,7 @@ std::string SaveEntryText(const TLeagueGame& game) {
 TSaveList ScanSaves() {
     TSaveList list;
     for (int n = 1; n <= kSaveSlots; ++n) {
-        const std::filesystem::path path = UserPath(SaveFileName(n));
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        const bool accepted = !ec && (size == kSaveSize || size == kSaveWithDuelSize ||
-                                      size == kOldSaveSize || size == kOldSaveWithDuelSize);
-        if (!accepted) {
+        if (FreeSaveSlot(UserPath(SaveFileName(n)))) {
             if (list.firstFree == 0) list.firstFree = n;
             continue;
         }
@@ -231,6 +247,7 @@ TLeagueSave DecodeLeagueSave(std::span<const std::uint8_t> bytes, int slot) {
     TLeagueSave save;
     save.game = DecodeRecord(in, older ? kOldOwnedCardsSize : kOwnedCardsSize);
     save.game.slot = slot;
+    DropMissingChosenDeck(save.game);
     if (std::string problem = CheckRecord(save.game); !problem.empty()) in.Fail(0, problem);
     if (withDuel) {
         const std::size_t at = in.Offset();
@@ -284,6 +301,13 @@ TLeagueGame NewLeagueGame(int slot, std::string_view name, int face, ILeagueRand
     TLeagueGame game;
     game.slot = slot;
     LoadDeckList(game.decks, kPlayerDeckFile, kEmptyDeckFile);
+    // The character starts with deck 2 chosen, so the list must reach it; refused
+    // before anything is saved.
+    if (game.decks.count < kStartingDeck) {
+        throw TFileError("The starting decks (" + std::string(kPlayerDeckFile) + " after " +
+                         std::string(kEmptyDeckFile) + ") give " + std::to_string(game.decks.count) +
+                         " deck(s); a new character needs at least " + std::to_string(kStartingDeck));
+    }
     for (int i = 1; i <= game.decks.count; ++i) {
         TDeck& deck = game.decks.Deck(i);
         const std::string translated = Translate(deck.name.View());
@@ -293,7 +317,7 @@ TLeagueGame NewLeagueGame(int slot, std::string_view name, int face, ILeagueRand
     TLeagueParticipant& me = game.Character();
     me.name.Set(name.substr(0, kCharacterNameMax));
     me.face = face;
-    me.deck = std::min(2, game.decks.count);
+    me.deck = kStartingDeck;
     SetLeague(game, 1, random);
     return game;
 }

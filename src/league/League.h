@@ -185,16 +185,18 @@ struct TSaveList {
     std::vector<std::string> refused; // why files of an accepted size were not listed
 };
 
-// Looks at saves\save1..32.sav. A missing file or one of another size is a free
-// slot; a file that is refused on reading is neither listed nor free, so it is never
-// overwritten by a new character.
+// Looks at saves\save1..32.sav. A missing or empty file is a free slot; any other
+// file that cannot be read as a save (of another size, or refused by its checks) is
+// neither listed nor free, so a new character never overwrites it, and the reason is
+// kept in refused.
 TSaveList ScanSaves();
 
 // The record bytes (current layout).
 std::vector<std::uint8_t> EncodeLeagueGame(const TLeagueGame& game);
 // Reads a save file's bytes: the record in the current or older layout, and the
 // snapshot that may follow. The slot is the number of the file. Everything is
-// checked; a bad file throws TDecodeError.
+// checked; a bad file throws TDecodeError. A chosen deck that the list lacks only
+// leaves no deck chosen (logged).
 TLeagueSave DecodeLeagueSave(std::span<const std::uint8_t> bytes, int slot);
 
 // Writes saves\save<slot>.sav atomically: the record and, for a running duel, its snapshot.
@@ -208,7 +210,8 @@ void DeleteLeagueGame(int slot);
 
 // A new character in slot (the first free one): 600 mental power, the starting decks
 // of player.dcl with deck 2 chosen, the first league. Saved. Throws TLeagueError when
-// slot is 0 or the face is not 1..37, TFileError when the deck files fail.
+// slot is 0 or the face is not 1..37, TFileError when the deck files fail or give
+// fewer than two decks; nothing is written then.
 TLeagueGame NewLeagueGame(int slot, std::string_view name, int face, ILeagueRandom& random);
 
 // Installs the opponents of league and starts its first tournament (saved).

@@ -161,6 +161,7 @@ TLeagueCampaignResult RunLeagueCampaign(const TLeagueCampaignOptions& options, s
     TLeagueDuelEngine engine(options.realRules);
     const TDeckList opponents = LoadLeagueOpponentDecks();
     const TSaveList saves = ScanSaves();
+    for (const std::string& reason : saves.refused) out << "Save not used: " << reason << '\n';
     if (saves.firstFree == 0) throw TLeagueError(std::string(kNoFreeSlotText));
     TLeagueGame game = NewLeagueGame(saves.firstFree, options.characterName, options.face, random);
     TLeagueCampaignResult result;
@@ -245,21 +246,25 @@ int LeagueSimMain(std::span<const std::string_view> args, std::ostream& out, std
                 if (i + 1 >= args.size()) throw std::invalid_argument(std::string(option) + " needs a value");
                 return args[++i];
             };
-            const auto number = [&](std::string_view text) {
+            const auto number = [&](std::string_view text, std::uint64_t low) {
                 std::uint64_t n = 0;
                 const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-                if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || n > UINT32_MAX) {
-                    throw std::invalid_argument(std::string(option) + " needs a number, not \"" +
-                                                std::string(text) + "\"");
+                if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || n < low ||
+                    n > UINT32_MAX) {
+                    throw std::invalid_argument(std::string(option) + " needs a number from " +
+                                                std::to_string(low) + " to " + std::to_string(UINT32_MAX) +
+                                                ", not \"" + std::string(text) + "\"");
                 }
                 return n;
             };
             if (option == "--league") {
                 continue;
             } else if (option == "--seed") {
-                options.seed = number(value());
+                options.seed = number(value(), 0);
             } else if (option == "--tournaments") {
-                options.maxTournaments = static_cast<int>(number(value()));
+                // At most INT32_MAX, which no campaign reaches.
+                options.maxTournaments =
+                    static_cast<int>(std::min<std::uint64_t>(number(value(), 1), INT32_MAX));
             } else if (option == "--user" || option == "--data") {
                 userGiven = userGiven || option == "--user";
                 rootArgs.emplace_back(option);

@@ -141,6 +141,61 @@ TEST(LeagueCampaign, AShortenedCampaignReplaysExactly) {
     EXPECT_EQ(ScanSaves().firstFree, 2);
 }
 
+TEST(LeagueCampaign, SavesItCannotUseAreReportedAndKept) {
+    const std::filesystem::path alien = test::TempDir() / "c" / "saves" / "save1.sav";
+    test::WriteBytes(alien, std::vector<std::uint8_t>(100, 7));
+    TLeagueCampaignResult result;
+    const std::string out = Campaign(1, "c", &result);
+    EXPECT_NE(out.find("Save not used: The save file " + alien.string() +
+                       " cannot be used: save file: size 100 is not a save's"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(result.slot, 2);
+    EXPECT_NE(out.find("in saves\\save2.sav"), std::string::npos);
+    EXPECT_EQ(test::ReadBytes(alien), std::vector<std::uint8_t>(100, 7));
+}
+
+// The "--league" run as the simulation program starts it.
+int LeagueSim(std::vector<std::string> words, std::string& out, std::string& err) {
+    words.insert(words.begin(), "--league");
+    const std::vector<std::string_view> args(words.begin(), words.end());
+    std::ostringstream outStream, errStream;
+    const int status = LeagueSimMain(args, outStream, errStream);
+    out = outStream.str();
+    err = errStream.str();
+    return status;
+}
+
+TEST(LeagueSimProgram, BadArgumentsGetTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--tournaments", "0"}, {"--tournaments", "-1"}, {"--tournaments", "x"},
+        {"--tournaments"},      {"--seed", "1.5"},       {"--players", "3"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.front());
+        std::string out, err;
+        EXPECT_EQ(LeagueSim(args, out, err), 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err.rfind("duelmoor-sim: ", 0), 0u) << err;
+        EXPECT_NE(err.find("\nusage: duelmoor-sim --league"), std::string::npos) << err;
+        EXPECT_EQ(err.back(), '\n');
+    }
+}
+
+TEST(LeagueSimProgram, TooFewStartingDecksAreRefusedBeforeAnythingIsWritten) {
+    for (const std::size_t decks : {0u, 1u}) {
+        const std::filesystem::path user = test::TempDir() / ("user" + std::to_string(decks));
+        std::vector<TDeck> starting{ThirtyCards(1, "Only")};
+        starting.resize(decks);
+        test::WriteBytes(user / "DeckInfo" / "player.dcl", EncodeDeckFile(starting));
+        std::string out, err;
+        EXPECT_EQ(LeagueSim({"--user", user.string(), "--data", test::BuiltDataRoot().string()}, out, err),
+                  1);
+        EXPECT_NE(err.find("a new character needs at least 2\n"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(user / "saves")) << "nothing is saved";
+    }
+}
+
 class ChosenDecks : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -4,6 +4,7 @@
 // refused with a message and left on disk as it was.
 #include "LeagueFixtures.h"
 #include "duel/Snapshot.h"
+#include "foundation/MyServis.h"
 #include "league/League.h"
 
 #include <gtest/gtest.h>
@@ -160,20 +161,33 @@ TEST_F(LeagueSaves, TheSaveListShowsNamesAndLeaguesAndFindsTheFirstFreeSlot) {
     TLeagueGame four = MakeGame(1, 4);
     four.league = 2;
     SaveLeagueGame(four);
-    test::WriteBytes(File(2), std::vector<std::uint8_t>(100)); // another size: a free slot
+    const std::vector<std::uint8_t> alien(100, 0x5A);
+    test::WriteBytes(File(2), alien); // a size no layout has: maybe a save of another version
     std::vector<std::uint8_t> broken = EncodeLeagueGame(one);
     PutI32(broken, 4, 7);
-    test::WriteBytes(File(5), broken); // an accepted size that is refused: not free, not listed
+    test::WriteBytes(File(5), broken); // an accepted size that is refused
+    test::WriteBytes(File(7), {});     // an empty file holds nothing to lose
 
     const TSaveList list = ScanSaves();
     ASSERT_EQ(list.entries.size(), 3u);
     EXPECT_EQ(list.entries[0].text, "Tester, ^Advanced league^");
     EXPECT_EQ(list.entries[1].text, "Tester, ^WINNER!^");
     EXPECT_EQ(list.entries[2].text, "Tester, ^Starting league^");
-    EXPECT_EQ(list.firstFree, 2);
-    ASSERT_EQ(list.refused.size(), 1u);
-    EXPECT_NE(list.refused[0].find("save5.sav cannot be used: save file: league 7"), std::string::npos)
+    EXPECT_EQ(list.firstFree, 6) << "neither unreadable file is free";
+    ASSERT_EQ(list.refused.size(), 2u);
+    EXPECT_NE(list.refused[0].find("save2.sav cannot be used: save file: size 100 is not a save's"),
+              std::string::npos)
         << list.refused[0];
+    EXPECT_NE(list.refused[1].find("save5.sav cannot be used: save file: league 7"), std::string::npos)
+        << list.refused[1];
+
+    // A new character takes the first free slot and leaves the unreadable files alone.
+    for (const int slot : {6, 7}) {
+        TLeagueGame next = MakeGame(1, slot);
+        SaveLeagueGame(next);
+    }
+    EXPECT_EQ(ScanSaves().firstFree, 8);
+    EXPECT_EQ(test::ReadBytes(File(2)), alien);
     EXPECT_EQ(test::ReadBytes(File(5)), broken);
 }
 
@@ -216,6 +230,22 @@ TEST_F(LeagueSaves, ANewCharacterStartsWithTheStartingDecksAndIsSaved) {
     EXPECT_EQ(LoadLeagueGame(6).game, game);
     EXPECT_THROW(NewLeagueGame(6, "x", 0, random), TLeagueError);
     EXPECT_THROW(NewLeagueGame(6, "x", 38, random), TLeagueError);
+
+    // The character starts with deck 2 chosen: fewer starting decks are refused and
+    // nothing is written.
+    for (const std::size_t decks : {0u, 1u}) {
+        WriteFileAtomic(UserPath(kPlayerDeckFile), EncodeDeckFile(std::span(starting).first(decks)));
+        try {
+            NewLeagueGame(7, "Short", 1, random);
+            ADD_FAILURE() << decks << " deck(s) accepted";
+        } catch (const TFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("give " + std::to_string(decks) +
+                                                 " deck(s); a new character needs at least 2"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(File(7)));
+    }
 }
 
 TEST_F(LeagueSaves, AReloadedSaveResumesWhereThePlayerLeft) {
@@ -230,6 +260,29 @@ TEST_F(LeagueSaves, AReloadedSaveResumesWhereThePlayerLeft) {
     EXPECT_EQ(LeagueResumeStage(LoadLeagueGame(1)), TLeagueStage::AwardsDrawn);
     StartTournament(game, random);
     EXPECT_EQ(LeagueResumeStage(LoadLeagueGame(1)), TLeagueStage::LeagueTable);
+}
+
+TEST_F(LeagueSaves, AChosenDeckMissingFromTheListLoadsAsNoChoice) {
+    LogOpen(test::TempDir() / "league.log");
+    LogSetMode(1, "");
+    const TLeagueGame game = MakeGame(); // three decks
+    for (const std::int32_t chosen : {4, 64, -1}) {
+        std::vector<std::uint8_t> bytes = EncodeLeagueGame(game);
+        PutI32(bytes, 8 + 40, chosen);
+        test::WriteBytes(File(1), bytes);
+        const TLeagueSave save = LoadLeagueGame(1);
+        EXPECT_EQ(save.game.Character().deck, 0) << chosen;
+        TLeagueGame expected = game;
+        expected.Character().deck = 0;
+        EXPECT_EQ(save.game, expected) << "nothing else changes";
+        EXPECT_EQ(CheckLeagueDuelStart(save.game), kChooseDeckText);
+        EXPECT_EQ(ScanSaves().entries.size(), 1u);
+        EXPECT_NE(
+            test::ReadText(test::TempDir() / "league.log")
+                .find("save1.sav: the chosen deck " + std::to_string(chosen) + " is not among the 3 decks"),
+            std::string::npos);
+    }
+    LogOpen("");
 }
 
 struct TBrokenSave {
@@ -254,7 +307,6 @@ TEST_F(LeagueSaves, BrokenSavesAreRefusedWholeAndLeftAsTheyWere) {
         {"mental power below 0", 780, -5, false, "mental power -5"},
         {"portrait 0", p3 + 36, 0, false, "participant 3: portrait 0"},
         {"portrait 38", p3 + 36, 38, false, "portrait 38"},
-        {"character deck beyond the list", p1 + 40, 4, false, "participant 1: deck 4"},
         {"opponent deck 0", p3 + 40, 0, false, "participant 3: deck 0"},
         {"opponent 13", p1 + 44, 13, true, "opponent 13"},
         {"one-sided pairing", p1 + 44, other, true, "does not match"},
@@ -288,14 +340,20 @@ TEST_F(LeagueSaves, BrokenSavesAreRefusedWholeAndLeftAsTheyWere) {
         EXPECT_TRUE(ScanSaves().entries.empty());
     }
 
-    // Sizes: one byte short or long is not a save; a broken snapshot spoils the file.
+    // Sizes: one byte short or long is not a save, and not a free slot either; a broken
+    // snapshot spoils the file.
     std::filesystem::remove(File(5));
     for (const std::size_t size : {kSaveSize - 1, kSaveSize + 1, std::size_t{4}}) {
         std::vector<std::uint8_t> bytes = good;
         bytes.resize(size);
         test::WriteBytes(File(1), bytes);
         EXPECT_THROW(LoadLeagueGame(1), TFileError) << size;
-        EXPECT_EQ(ScanSaves().firstFree, 1) << "a file of another size is a free slot";
+        const TSaveList list = ScanSaves();
+        EXPECT_EQ(list.firstFree, 2) << size;
+        ASSERT_EQ(list.refused.size(), 1u) << size;
+        EXPECT_NE(list.refused[0].find("size " + std::to_string(size) + " is not a save's"),
+                  std::string::npos)
+            << list.refused[0];
     }
     std::vector<std::uint8_t> badDuel = good;
     badDuel.resize(kSaveWithDuelSize, 0xFF);
