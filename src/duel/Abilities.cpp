@@ -45,8 +45,6 @@ struct TUse {
     TSlot& Target() const { return duel.state.Player(owner).Slot(target); }
     int Opponent() const { return 3 - p; }
     bool Decided() const { return IsDecided(duel); }
-    // The user still stands in its slot (it may have died or moved during the effect).
-    bool SelfStands() const { return IsAlive(Self()) && Self().card == card; }
 
     int Damage(int amount, int targetSlot, int targetPlayer) const {
         return DealDamage(duel, p, slot, true, kDamageEffect, amount, targetSlot, targetPlayer);
@@ -205,7 +203,7 @@ void Effect(const TUse& u) {
     case kEmissaryOfRidave:
         if (!u.alive || u.owner != u.p || u.target == u.slot) break;
         Destroy(u.duel, u.p, u.target);
-        if (!u.Decided() && u.SelfStands()) Regenerate(u.duel, u.p, u.slot, CardInfo(u.card).life, true);
+        if (!u.Decided()) Regenerate(u.duel, u.p, u.slot, CardInfo(u.card).life, true);
         break;
     case kVenomousSpider:
         if (u.alive) u.HitTarget((u.Target().life + 1) / 2);
@@ -241,7 +239,7 @@ void Effect(const TUse& u) {
         break;
     case kOrcBattlemage:
         u.HitTarget(4);
-        if (!u.Decided() && u.SelfStands()) RaiseAttackBonus(u.Self(), 1);
+        if (!u.Decided()) RaiseAttackBonus(u.Self(), 1);
         break;
     case kAdeptOfRidave:
         if (!u.alive || u.owner != u.p) break;
@@ -250,7 +248,7 @@ void Effect(const TUse& u) {
         break;
     case kFaerieOracle:
         u.Damage(AttackValue(u.duel, u.p, u.slot), 0, opponent);
-        if (!u.Decided() && u.SelfStands()) RaiseAttackBonus(u.Self(), 1);
+        if (!u.Decided()) RaiseAttackBonus(u.Self(), 1);
         break;
     case kMagicRabbit:
         Destroy(u.duel, u.p, u.slot);
@@ -267,7 +265,7 @@ void Effect(const TUse& u) {
 } // namespace
 
 void AbilityEffect(TDuel& duel, int p, int slot) {
-    if ((p != 1 && p != 2) || slot < 1 || slot > 6) return;
+    if (!ValidPlayer(p) || !ValidSlot(slot)) return;
     const CardId card = duel.state.Player(p).Slot(slot).card;
     if (card == 0) return;
     TUse use{duel, p, slot, card};

@@ -35,10 +35,6 @@ bool ValidHandPosition(const TPlayerState& me, int h) {
     return h >= 1 && h <= std::min<int>(me.handCount, 8);
 }
 
-bool ValidSlot(int s) {
-    return s >= 1 && s <= 6;
-}
-
 bool HasLive(const TPlayerState& me, CardId card) {
     return std::any_of(me.slots.begin(), me.slots.end(),
                        [&](const TSlot& s) { return IsAlive(s) && s.card == card; });

@@ -29,32 +29,27 @@ struct THit {
     std::string_view sourceName;
 };
 
-bool ValidPlayer(int p) {
-    return p == 1 || p == 2;
-}
-
-bool ValidSlot(int s) {
-    return s >= 1 && s <= 6;
-}
-
+// The card in the slot, or 0. A slot applies the rule of its card, whatever the card's
+// life: a creature killed in the middle of an action keeps its modifiers and
+// triggers until CheckDefeat removes it. Rules that ask for life above 0 say so.
 CardId SlotCard(const TDuelState& state, int owner, int slot) {
     return ValidPlayer(owner) && ValidSlot(slot) ? state.Player(owner).Slot(slot).card : CardId{0};
 }
 
-// The card of an acting creature in the slot, or 0.
+// The card of a creature in play (life above 0) in the slot, or 0.
 CardId LiveCard(const TDuelState& state, int owner, int slot) {
     if (!ValidPlayer(owner) || !ValidSlot(slot)) return 0;
     const TSlot& s = state.Player(owner).Slot(slot);
     return IsAlive(s) ? s.card : CardId{0};
 }
 
-// The modifiers of the creatures in play, current player's slots first.
+// The modifiers of the cards in the slots, current player's slots first.
 int ModifiedAmount(const TDuel& duel, const THit& hit) {
     const TDuelState& state = duel.state;
     int n = hit.amount;
     for (const int p : {static_cast<int>(state.current), 3 - state.current}) {
         for (int s = 1; s <= 6; ++s) {
-            switch (LiveCard(state, p, s)) {
+            switch (SlotCard(state, p, s)) {
             case kIceGuard:
                 if (p == hit.targetPlayer && hit.targetSlot == 0) n -= n / 2;
                 break;
@@ -99,7 +94,7 @@ void PlayerHitTriggers(TDuel& duel, const THit& hit) {
     if (state.Player(1).life <= 0 || state.Player(2).life <= 0) return;
     for (const int p : {static_cast<int>(state.current), 3 - state.current}) {
         for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-            const CardId card = LiveCard(state, p, s);
+            const CardId card = SlotCard(state, p, s);
             if (card == kFaerieLord && p == hit.sourceOwner && hit.targetPlayer != hit.sourceOwner &&
                 state.Player(hit.sourceOwner).handCount <= 2) {
                 DrawCard(duel, hit.sourceOwner, false);
@@ -187,7 +182,7 @@ void AddToHand(TPlayerState& player, CardId card) {
 void KillerBonus(TDuel& duel) {
     const int owner = duel.lastDamageSource / 10;
     const int slot = duel.lastDamageSource % 10;
-    const CardId killer = LiveCard(duel.state, owner, slot);
+    const CardId killer = SlotCard(duel.state, owner, slot);
     switch (killer) {
     case kBloodyHunter:
         AddPower(duel, owner, 1);
@@ -248,13 +243,11 @@ bool PerTurnRule(TDuel& duel, int owner, int slot, bool summonedNow) {
 void PlayerAttackedRules(TDuel& duel, int owner, CardId card, int victim) {
     if (card == kOceanMaster) {
         TPlayerState& v = duel.state.Player(victim);
+        // Two steps of 1, each only while the power is above 0; the line always says 2.
         const int fell = std::min<int>(std::max<int>(v.power, 0), 2);
-        if (fell > 0) {
-            v.power = static_cast<std::int16_t>(v.power - fell);
-            Say(duel, CardName(card), " ^reduces`power^ ", PlayerName(duel, victim), "^'s Vyrean Power by^ ",
-                fell);
-            PowerReduced(duel, victim);
-        }
+        v.power = static_cast<std::int16_t>(v.power - fell);
+        Say(duel, CardName(card), " ^reduces`power^ ", PlayerName(duel, victim), "^'s Vyrean Power by^ ", 2);
+        PowerReduced(duel, victim);
     } else if (card == kMerfolkScout && victim == 3 - owner) {
         AddPower(duel, owner, 1);
         Say(duel, CardName(card), " ^increases owner's Vyrean Power^");
@@ -345,7 +338,7 @@ int AttackValue(const TDuel& duel, int owner, int slot) {
     int d = printed == kAttackIsPower ? me.power : printed;
     if (IsMerfolk(card)) {
         for (int i = 1; i <= 6; ++i) {
-            if (i != slot && LiveCard(state, owner, i) == kMerfolkOverlord) d += 2;
+            if (i != slot && SlotCard(state, owner, i) == kMerfolkOverlord) d += 2;
         }
     }
     switch (card) {
@@ -361,9 +354,8 @@ int AttackValue(const TDuel& duel, int owner, int slot) {
     case kDwarvenSoldier: {
         d = 4;
         for (const TPlayerState& p : state.players) {
-            d += static_cast<int>(std::count_if(p.slots.begin(), p.slots.end(), [](const TSlot& s) {
-                return IsAlive(s) && IsDwarf(s.card);
-            }));
+            d += static_cast<int>(std::count_if(p.slots.begin(), p.slots.end(),
+                                                [](const TSlot& s) { return IsDwarf(s.card); }));
         }
         break;
     }
@@ -371,10 +363,10 @@ int AttackValue(const TDuel& duel, int owner, int slot) {
         break;
     }
     for (int i = 1; i <= 6; ++i) {
-        const CardId mate = i != slot ? LiveCard(state, owner, i) : CardId{0};
+        const CardId mate = i != slot ? SlotCard(state, owner, i) : CardId{0};
         if (mate == kOrcChieftain && printed != 0) d += 1;
         if (mate == kFaerieTactician && std::abs(i - slot) == 1 && printed != 0) d += 2;
-        if (LiveCard(state, 3 - owner, i) == kWallOfPeace) d -= 1;
+        if (SlotCard(state, 3 - owner, i) == kWallOfPeace) d -= 1;
     }
     d += self.attackBonus;
     return std::max(d, 0);
@@ -463,7 +455,7 @@ void DrawCard(TDuel& duel, int player, bool reveal) {
         duel.search.bonus += 10 - state.aiCardsDrawn;
     }
     for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-        if (LiveCard(state, player, s) != kFaerieMage) continue;
+        if (SlotCard(state, player, s) != kFaerieMage) continue;
         DealDamage(duel, player, s, true, kDamageEffect, 2, 0, 3 - player);
         CheckDefeat(duel);
     }
@@ -508,7 +500,7 @@ void GainLife(TDuel& duel, int player, int amount) {
     state.Player(player).life += amount;
     const auto draws = [&](int owner, CardId trigger, int drawer) {
         for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-            if (LiveCard(state, owner, s) != trigger) continue;
+            if (SlotCard(state, owner, s) != trigger) continue;
             DrawCard(duel, drawer, false);
             CheckDefeat(duel);
         }
@@ -525,7 +517,6 @@ void GainLifeShown(TDuel& duel, int player, int amount) {
 int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show) {
     if (!ValidPlayer(owner) || !ValidSlot(slot)) return 0;
     TSlot& s = duel.state.Player(owner).Slot(slot);
-    if (!IsAlive(s)) return 0; // the dead are not healed back
     const int n = std::min(amount, CardInfo(s.card).life - s.life);
     if (n <= 0) return 0;
     s.life = static_cast<std::int8_t>(s.life + n);
@@ -536,10 +527,10 @@ int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show) {
 void PowerReduced(TDuel& duel, int player) {
     TDuelState& state = duel.state;
     for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-        if (LiveCard(state, player, s) == kWingedJudge) DrawCard(duel, player, false);
+        if (SlotCard(state, player, s) == kWingedJudge) DrawCard(duel, player, false);
     }
     for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-        if (LiveCard(state, player, s) != kWingedAvenger) continue;
+        if (SlotCard(state, player, s) != kWingedAvenger) continue;
         DealDamage(duel, player, s, true, kDamageEffect, 5, 0, 3 - player);
         CheckDefeat(duel);
     }
@@ -548,7 +539,6 @@ void PowerReduced(TDuel& duel, int player) {
 int LowerPower(TDuel& duel, int player, int amount) {
     TPlayerState& me = duel.state.Player(player);
     const int fell = std::clamp<int>(amount, 0, std::max<int>(me.power, 0));
-    if (fell == 0) return 0;
     me.power = static_cast<std::int16_t>(me.power - fell);
     PowerReduced(duel, player);
     return fell;
@@ -571,7 +561,7 @@ void AddPower(TDuel& duel, int player, int amount) {
 void SirenCheck(TDuel& duel, int player) {
     if (!ValidPlayer(player)) return;
     for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-        if (LiveCard(duel.state, player, s) != kSiren || AttackValue(duel, player, s) <= 5) continue;
+        if (SlotCard(duel.state, player, s) != kSiren || AttackValue(duel, player, s) <= 5) continue;
         Say(duel, "^Attack of^ ", CardName(kSiren), " ^becomes 6 or higher^");
         ReturnToHand(duel, player, s, player);
         DrawCard(duel, player, false);
@@ -591,8 +581,6 @@ void SummonTriggers(TDuel& duel, int p, int slot, CardId card) {
     TDuelState& state = duel.state;
     const int opponent = 3 - p;
     const TCardInfo& summoned = CardInfo(card);
-    // The trappers strike only a new creature still standing in its slot.
-    const auto newcomerStands = [&] { return LiveCard(state, p, slot) == card; };
     for (const int owner : {p, opponent}) {
         for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
             const CardId trigger = LiveCard(state, owner, s);
@@ -623,13 +611,11 @@ void SummonTriggers(TDuel& duel, int p, int slot, CardId card) {
             }
             switch (own ? CardId{0} : trigger) {
             case kMerfolkTrapper:
-                if (newcomerStands()) {
-                    DealDamage(duel, owner, s, true, kDamageEffect, 10, slot, p);
-                    DealDamage(duel, owner, s, true, kDamageEffect, 6, s, owner);
-                }
+                DealDamage(duel, owner, s, true, kDamageEffect, 10, slot, p);
+                DealDamage(duel, owner, s, true, kDamageEffect, 6, s, owner);
                 break;
             case kGoblinTrapper:
-                if (newcomerStands()) DealDamage(duel, owner, s, true, kDamageEffect, 4, slot, p);
+                DealDamage(duel, owner, s, true, kDamageEffect, 4, slot, p);
                 break;
             default:
                 break;
@@ -642,7 +628,7 @@ void AfterSpellTriggers(TDuel& duel, int p, CardId spell) {
     TDuelState& state = duel.state;
     const TCardInfo& info = CardInfo(spell);
     for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
-        switch (LiveCard(state, p, s)) {
+        switch (SlotCard(state, p, s)) {
         case kCaveTroll:
             if (info.cost == 4) DrawCard(duel, p, false);
             break;

@@ -99,8 +99,8 @@ void GainLifeShown(TDuel& duel, int player, int amount);
 int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show);
 // The triggers of a power loss of player.
 void PowerReduced(TDuel& duel, int player);
-// Lowers player's power by up to amount, never below 0; PowerReduced when it fell.
-// Returns how much it fell.
+// Lowers player's power by up to amount, never below 0, then PowerReduced (also when
+// there was no power left to lose). Returns how much it fell.
 int LowerPower(TDuel& duel, int player, int amount = 1);
 // Raises player's mana or power (no log line).
 void AddMana(TDuel& duel, int player, int amount);

@@ -15,6 +15,14 @@
 
 namespace dm {
 
+// Player numbers are 1 and 2; slots and hand positions are numbered from 1.
+inline constexpr bool ValidPlayer(int p) {
+    return p == 1 || p == 2;
+}
+inline constexpr bool ValidSlot(int s) {
+    return s >= 1 && s <= 6;
+}
+
 // One creature slot.
 struct TSlot {
     std::uint8_t summonedThisTurn = 0;

@@ -6,6 +6,7 @@
 #include "duel/DuelRules.h"
 #include "duel/TurnFlow.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,25 @@ struct TEngine {
         if (log != nullptr) duel.host.log = log;
     }
     int SideOf(int player) const { return player == side1Player ? 1 : 2; }
+    int PlayerOf(int side) const { return side == 1 ? side1Player : 3 - side1Player; }
 };
+
+// Where the two engines hold different bytes for the same side, or empty. The hash
+// cannot see every byte of a player record (some bytes cancel out in it), so the
+// records are compared whole.
+std::string RecordDifference(const TEngine& a, const TEngine& b) {
+    for (const int side : {1, 2}) {
+        const TPlayerBytes mine = PlayerBytes(a.duel.state.Player(a.PlayerOf(side)));
+        const TPlayerBytes theirs = PlayerBytes(b.duel.state.Player(b.PlayerOf(side)));
+        const auto differs = std::mismatch(mine.begin(), mine.end(), theirs.begin());
+        if (differs.first != mine.end()) {
+            return "side " + std::to_string(side) + "'s player records differ at byte " +
+                   std::to_string(differs.first - mine.begin()) + " (" + std::to_string(*differs.first) +
+                   " and " + std::to_string(*differs.second) + ")";
+        }
+    }
+    return {};
+}
 
 std::string ActionName(const TDuelAction& a) {
     return "kind " + std::to_string(a.kind) + ", index " + std::to_string(a.index) + ", target " +
@@ -136,9 +155,14 @@ THeadlessResult PlayHeadlessDuel(const TPlayerInfo& side1, const TPlayerInfo& si
         const int side = first->SideOf(first->duel.state.current);
         TEngine& local = second && side == 2 ? *second : *first;
         TEngine* peer = second ? (side == 2 ? first.get() : second.get()) : nullptr;
-        if (peer != nullptr && DuelHash(local.duel.state) != DuelHash(peer->duel.state)) {
-            fail("the hashes differ before action " + std::to_string(result.actions + 1), true);
-            break;
+        if (peer != nullptr) {
+            std::string differs = DuelHash(local.duel.state) != DuelHash(peer->duel.state)
+                                      ? std::string("the hashes differ")
+                                      : RecordDifference(local, *peer);
+            if (!differs.empty()) {
+                fail(differs + " before action " + std::to_string(result.actions + 1), true);
+                break;
+            }
         }
         IActionChooser& chooser = side == 1 ? chooser1 : chooser2;
         const TDuelAction action = chooser.Choose(local.duel);
@@ -181,6 +205,8 @@ THeadlessResult PlayHeadlessDuel(const TPlayerInfo& side1, const TPlayerInfo& si
         const int otherWinner = other.state.winner != 0 ? second->SideOf(other.state.winner) : 0;
         if (otherWinner != result.winner || DuelHash(other.state) != result.hash) {
             fail("the engines end the duel differently", true);
+        } else if (std::string differs = RecordDifference(*first, *second); !differs.empty()) {
+            fail(differs + " at the end of the duel", true);
         }
     }
     return result;

@@ -3,7 +3,8 @@
 // computer opponent at a level), and a driver that plays one duel to its end, either
 // on one engine or mirrored on two engines that hold the players in the two orders
 // of a network duel's two computers, with every action crossing as its eight-byte
-// network message and the hashes compared before every action.
+// network message, and the hashes and both player records compared byte for byte
+// before every action.
 // Relies on the card actions (CardActions.h), the turn flow and the real rules (DuelRules.h).
 #pragma once
 

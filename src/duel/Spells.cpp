@@ -131,7 +131,7 @@ bool Intercepted(const TCast& cast) {
     const int opponent = cast.Opponent();
     for (int s = 1; s <= 6; ++s) {
         const TSlot& slot = cast.State().Player(opponent).Slot(s);
-        if (!IsAlive(slot) || (slot.card != kMerfolkSpellbreaker && slot.card != kVyreanGuard)) continue;
+        if (slot.card != kMerfolkSpellbreaker && slot.card != kVyreanGuard) continue;
         const CardId interceptor = slot.card;
         const int amount = interceptor == kMerfolkSpellbreaker ? 10 : 4 * CardInfo(cast.spell).cost;
         const int dealt = cast.Damage(amount, s, opponent, false);
@@ -294,7 +294,9 @@ void PlainEffect(const TCast& c) {
         Say(c.duel, CardName(c.spell), " ^heals 9 life to`player^ ", PlayerName(c.duel, c.p),
             " ^and his creatures^");
         GainLife(c.duel, c.p, 9);
-        for (int s = 1; s <= 6 && !c.Decided(); ++s) Regenerate(c.duel, c.p, s, 9, false);
+        for (int s = 1; s <= 6 && !c.Decided(); ++s) {
+            if (IsAlive(me.Slot(s))) Regenerate(c.duel, c.p, s, 9, false);
+        }
         break;
     case kFireBall:
         c.SayEnemyCreatures(c.Area(kAreaEnemyCreatures, me.power + 4));
@@ -306,7 +308,9 @@ void PlainEffect(const TCast& c) {
         c.SayEnemyCreatures(c.Area(kAreaEnemyCreatures, 2 * CreatureCount(c.State(), c.p)));
         break;
     case kCursedRain:
-        for (const int player : {1, 2}) c.HitCreatures(player, [](int) { return 8; });
+        // Both sides, the caster's first: each computer of a network duel holds the
+        // players in its own order, and the two must play the same hits.
+        for (const int player : {c.p, opponent}) c.HitCreatures(player, [](int) { return 8; });
         if (!c.Decided()) c.Weaken(opponent);
         break;
     case kInferno:
@@ -409,8 +413,8 @@ void PlainEffect(const TCast& c) {
         c.KillEverything();
         if (c.Decided() || killed == 0) break;
         Say(c.duel, CardName(c.spell), " ^reduces each player's Vyrean Power by^ ", killed);
-        LowerPower(c.duel, 1, killed);
-        if (!c.Decided()) LowerPower(c.duel, 2, killed);
+        LowerPower(c.duel, c.p, killed);
+        if (!c.Decided()) LowerPower(c.duel, opponent, killed);
         break;
     }
     case kPureKnowledge:

@@ -238,7 +238,7 @@ void SacrificeTrigger(const TActor& a, CardId sacrificed) {
 } // namespace
 
 void SummonCreature(TDuel& duel, int p, int slot, CardId card) {
-    if ((p != 1 && p != 2) || slot < 1 || slot > 6 || !IsCreature(card)) return;
+    if (!ValidPlayer(p) || !ValidSlot(slot) || !IsCreature(card)) return;
     TSlot& s = duel.state.Player(p).Slot(slot);
     if (s.card != 0) return;
     s = {.summonedThisTurn = 1,

@@ -113,6 +113,12 @@ TEST(CombatRules, AttackValues) {
         {"p1 slots=Griffon,FaerieTactician,Minotaur,.,Wyvern", 1, 5, 4},
         {"p1 slots=Griffon; p2 slots=WallOfPeace,WallOfPeace", 1, 1, 1},
         {"p1 slots=MerfolkShaman; p2 slots=WallOfPeace,WallOfPeace", 1, 1, 0},
+        // The cards of other slots count while they are there, dead or alive.
+        {"p1 slots=DwarvenSoldier,DwarvenScout:0", 1, 1, 6},
+        {"p1 slots=MerfolkShaman,MerfolkOverlord:0", 1, 1, 3},
+        {"p1 slots=Griffon,OrcChieftain:0", 1, 1, 4},
+        {"p1 slots=Griffon,FaerieTactician:0", 1, 1, 5},
+        {"p1 slots=Griffon; p2 slots=WallOfPeace:0", 1, 1, 2},
         {"p1 slots=Griffon+2", 1, 1, 5},
         {"p2 slots=.,Griffon-5", 2, 2, 0},
         {"p1 slots=.", 1, 1, 0},
@@ -148,10 +154,13 @@ TEST(CombatRules, AttacksAndPerTurnRules) {
         {kWallOfMagic, "p1 slots=WallOfMagic deck=Cure; airwater=1", "attack 1", "p1.hand=Cure p1.deck="},
         {kOceanMaster, "p1 slots=OceanMaster; p2 power=3", "attack 1", "p2.life=36 p2.power=1",
          "^Ocean Master^ ^reduces`power^ P2^'s Vyrean Power by^ 2"},
+        // The line always says 2, and the loss triggers the victim's reactions once,
+        // even when there was no power left to lose.
         {kOceanMaster, "p1 slots=OceanMaster; p2 power=1 slots=.,WingedJudge deck=Cure", "attack 1",
-         "p2.life=36 p2.power=0 p2.hand=Cure p2.deck="},
-        // No power to lose, so nothing to react to.
-        {kOceanMaster, "p1 slots=OceanMaster; p2 slots=.,WingedJudge deck=Cure", "attack 1", "p2.life=36"},
+         "p2.life=36 p2.power=0 p2.hand=Cure p2.deck=",
+         "^Ocean Master^ ^reduces`power^ P2^'s Vyrean Power by^ 2"},
+        {kOceanMaster, "p1 slots=OceanMaster; p2 slots=.,WingedJudge deck=Cure", "attack 1",
+         "p2.life=36 p2.hand=Cure p2.deck=", "^Ocean Master^ ^reduces`power^ P2^'s Vyrean Power by^ 2"},
         {kOceanMaster, "p1 slots=OceanMaster; p2 power=3 slots=Griffon", "attack 1", "p2.s1=Griffon:6"},
         {kMerfolkScout, "p1 slots=MerfolkScout", "attack 1", "p2.life=36 p1.power=1"},
         // A defeat stops the turn's attacks where it happens.
@@ -206,10 +215,13 @@ TEST(CombatRules, CardsLifeAndPower) {
         {kGoblinsWatchtower, "p2 slots=GoblinsWatchtower deck=Cure", "gain p1 0", "p2.hand=Cure p2.deck="},
         {kGoblinsWatchtower, "p1 slots=GoblinsWatchtower deck=Cure", "gain p1 7", "p1.life=47"},
         {kCaveTroll, "p1 slots=Minotaur:10", "regen p1.s1 9", "p1.s1=Minotaur:15"},
-        {kCaveTroll, "p1 slots=Minotaur:0", "regen p1.s1 9", ""},
+        // Regeneration asks only how far the creature is below its printed life.
+        {kCaveTroll, "p1 slots=Minotaur:0", "regen p1.s1 9", "p1.s1=Minotaur:9"},
         {kWingedJudge, "p1 power=2 slots=WingedJudge,WingedAvenger deck=Cure", "power- p1 1",
          "p1.power=1 p1.hand=Cure p1.deck= p2.life=35"},
-        {kWingedAvenger, "p1 slots=WingedJudge,WingedAvenger deck=Cure", "power- p1 1", ""},
+        // A loss of power at 0 still triggers them.
+        {kWingedAvenger, "p1 slots=WingedJudge,WingedAvenger deck=Cure", "power- p1 1",
+         "p1.hand=Cure p1.deck= p2.life=35"},
         {kWingedAvenger, "p1 power=1 slots=WingedAvenger; p2 life=5", "power- p1 1",
          "p1.power=0 p2.life=0 winner=1"},
         {kSiren, "p1 slots=Siren+3 deck=Cure", "sirens p1",
@@ -217,6 +229,72 @@ TEST(CombatRules, CardsLifeAndPower) {
         {kSiren, "p1 slots=Siren+2 deck=Cure", "sirens p1", ""},
     };
     EXPECT_EQ(CheckRows(rows), "");
+}
+
+// A slot applies the rule of the card in it until CheckDefeat removes the card: a
+// creature killed earlier in the same action still modifies damage and still reacts.
+// Only the rules that ask for life above 0 (the summoning triggers, Faerie
+// Skillmaster) leave the dead out.
+TEST(CombatRules, ACardKeepsItsRuleWhileInItsSlot) {
+    static const TRuleRow rows[] = {
+        {kFaerieApprentice, "p1 slots=FaerieApprentice:0; p2 slots=.,Minotaur", "damage spell 5 p1 p2.s2",
+         "p2.s2=Minotaur:8"},
+        {kElfArmorer, "p2 slots=ElfArmorer:0", "damage effect 8 p1 p2", "p2.life=33"},
+        {kElfDefender, "p2 slots=ElfDefender:0,Minotaur", "damage spell 5 p1 p2.s2", "p2.s2=Minotaur:12"},
+        {kIceGuard, "p2 slots=IceGuard:0", "damage spell 9 p1 p2", "p2.life=35"},
+        // Fire Ball (6 + 4) kills the armorer at 5 life with 9; the Ogre Soldier beside
+        // it still takes 10 - 1.
+        {kFireBall, "p1 mana=5 power=6 hand=FireBall; p2 slots=ElfArmorer:5,OgreSoldier", "use 1",
+         "p1.mana=0 p1.hand= p2.s1=. p2.s2=OgreSoldier:6"},
+        {kFaerieLord, "p1 slots=Minotaur,FaerieLord:0 hand=Cure deck=FireBolt", "attack 1",
+         "p2.life=35 p1.hand=Cure,FireBolt p1.deck= p1.s2=."},
+        {kWallOfSilence, "p1 slots=Minotaur hand=Cure,FireBolt; p2 slots=.,WallOfSilence:0 deck=Griffon",
+         "attack 1", "p2.life=35 p1.hand=FireBolt p2.hand=Griffon p2.deck= p2.s2=."},
+        {kFaerieMage, "p1 slots=FaerieMage:0 deck=Cure", "draw p1",
+         "p1.hand=Cure p1.deck= p2.life=38 p1.s1=."},
+        {kFaeriePeacekeeper, "p1 slots=FaeriePeacekeeper:0 deck=Cure", "gain p1 5",
+         "p1.life=45 p1.hand=Cure p1.deck= p1.s1=."},
+        {kGoblinsWatchtower, "p2 slots=GoblinsWatchtower:0 deck=Cure", "gain p1 0",
+         "p2.hand=Cure p2.deck= p2.s1=."},
+        {kWingedJudge, "p1 power=1 slots=WingedJudge:0 deck=Cure", "power- p1 1",
+         "p1.power=0 p1.hand=Cure p1.deck="},
+        {kWingedAvenger, "p1 power=1 slots=WingedAvenger:0", "power- p1 1", "p1.power=0 p2.life=35 p1.s1=."},
+        {kSiren, "p1 slots=Siren:0+3 deck=Cure", "sirens p1", "p1.s1=. p1.hand=Siren,Cure p1.deck="},
+        // The killer's bonus goes by the card in the killing slot, which died first.
+        {kBloodyHunter, "p1 slots=BloodyHunter:0; p2* slots=Griffon:4",
+         "damage effect 4 p1.s1 p2.s1; checkdefeat", "p1.s1=. p2.s1=. p1.power=1"},
+        {kMerfolkSpellbreaker, "p1 mana=1 hand=FireBolt; p2 slots=Minotaur,MerfolkSpellbreaker:0", "use 1 -1",
+         "p1.mana=0 p1.hand= p2.s2=.", "^Fire Bolt^ ^deals^ 0 ^damage to`creature^ ^Merfolk Spellbreaker^"},
+    };
+    EXPECT_EQ(CheckRows(rows), "");
+}
+
+// Lowering a player's power is always followed by his reactions to the loss, also
+// when he had no power left; Dragon asks for power above 0 first.
+TEST(CombatRules, EveryLossOfPowerTriggersItsReactions) {
+    static const TRuleRow rows[] = {
+        {kCurse, "p1 mana=4 hand=Curse; p2 slots=WingedJudge hand=FireBolt deck=Cure", "use 1",
+         "p1.mana=0 p1.hand= p2.hand=Cure p2.deck="},
+        {kOgreBerserker, "p1 mana=2 slots=OgreBerserker; p2 slots=WingedAvenger", "ability 1",
+         "p1.mana=0 p1.life=35 p1.s1=."},
+        {kGoblinWitch,
+         "p1 mana=2 hand=GoblinWitch slots=.,WingedJudge deck=Cure; p2 slots=WingedJudge deck=Griffon",
+         "use 1 1", "p1.mana=0 p1.hand=Cure p1.deck= p1.s1=GoblinWitch:10s p2.hand=Griffon p2.deck="},
+        {kDragon, "p1 mana=1 hand=Meditation slots=Dragon; p2 slots=WingedJudge deck=Cure", "use 1",
+         "p1.mana=0 p1.hand= p1.power=1 airwater=1"},
+    };
+    EXPECT_EQ(CheckRows(rows), "");
+}
+
+// An attack bonus raised by an ability lands in the user's slot even when the user
+// died of its own blow; the byte stays there (and in the hash) until a creature enters.
+TEST(CombatRules, AnAbilityRaisesTheBonusOfItsUsersSlot) {
+    TScene scene("p1 mana=3 slots=OrcBattlemage:4; p2 slots=WallOfReflection");
+    ASSERT_EQ(scene.Run("ability 1 -1"), "");
+    const TSlot& slot = scene.Duel().state.Player(1).Slot(1);
+    EXPECT_EQ(slot.card, 0);
+    EXPECT_EQ(slot.attackBonus, 1);
+    EXPECT_EQ(scene.Duel().state.Player(2).Slot(1).life, 21);
 }
 
 // A card given to a full draw pile takes the place of its top card.
@@ -247,9 +325,12 @@ TEST(CombatRules, TriggersOfCreaturesInPlay) {
          "p1.mana=0 p1.hand= p1.s2=Griffon:10s"},
         {kMerfolkTrapper, "p1 mana=4 hand=Minotaur; p2 slots=.,MerfolkTrapper", "use 1 1",
          "p1.mana=0 p1.hand= p1.s1=Minotaur:5s p2.s2=MerfolkTrapper:6"},
-        // The first trapper kills the newcomer; the second finds nothing to strike.
+        // The first trapper kills the newcomer; the second still strikes, and hurts itself.
         {kMerfolkTrapper, "p1 mana=1 hand=HamsterMystic; p2 slots=MerfolkTrapper,MerfolkTrapper", "use 1 3",
-         "p1.mana=0 p1.hand= p2.s1=MerfolkTrapper:6"},
+         "p1.mana=0 p1.hand= p2.s1=MerfolkTrapper:6 p2.s2=MerfolkTrapper:6"},
+        // A trapper summoned facing a trapper: only the opponent's one strikes.
+        {kMerfolkTrapper, "p1 mana=3 hand=MerfolkTrapper; p2 slots=MerfolkTrapper", "use 1 1",
+         "p1.mana=0 p1.hand= p1.s1=MerfolkTrapper:2s p2.s1=MerfolkTrapper:6"},
         {kGoblinTrapper, "p1 mana=1 hand=ElvenWarrior; p2 slots=GoblinTrapper", "use 1 2",
          "p1.mana=0 p1.hand= p1.s2=ElvenWarrior:5s"},
         {kDwarvenCrossbowmen, "p1 mana=2 hand=DwarvenScout slots=DwarvenCrossbowmen", "use 1 2",

@@ -6,6 +6,7 @@
 
 #include "duel/CardIds.h"
 #include "duel/ClassicDeck.h"
+#include "duel/DuelRandom.h"
 #include "duel/DuelRules.h"
 #include "duel/DuelScenario.h"
 
@@ -97,25 +98,46 @@ TEST(HeadlessDuels, RandomDuelsEndAndMirrorsAgree) {
 // Plays at random but changes its own engine's state once, as a fault would.
 class TTamperingChooser : public TRandomChooser {
 public:
-    int after = 3;
+    using TTamper = void (*)(TPlayerState&);
+    explicit TTamperingChooser(TTamper tamper) : tamper_(tamper) {}
     TDuelAction Choose(TDuel& duel) override {
-        if (--after == 0) duel.state.Player(duel.state.current).life += 1;
+        if (--after_ == 0) tamper_(duel.state.Player(duel.state.current));
         return TRandomChooser::Choose(duel);
     }
+
+private:
+    TTamper tamper_;
+    int after_ = 3;
 };
 
+// The hash sees the player's life; it cannot see the life of slot 1 or 5 (their bytes
+// cancel out in it), so the mirror compares the records themselves too.
 TEST(HeadlessDuels, MirrorCatchesADivergedEngine) {
-    const std::uint32_t seed = 7;
-    const TPlayerInfo one = Side("One", 0);
-    const TPlayerInfo two = Side("Two", 1);
-    TTamperingChooser a;
-    TRandomChooser b;
-    THeadlessOptions mirrored;
-    mirrored.mirror = true;
-    const THeadlessResult result = PlayHeadlessDuel(one, two, seed, a, b, mirrored);
-    EXPECT_TRUE(result.desync);
-    EXPECT_NE(result.failure.find("hash"), std::string::npos) << result.failure;
-    EXPECT_EQ(result.winner, 0);
+    struct TCase {
+        TTamperingChooser::TTamper tamper;
+        const char* reported;
+    };
+    static const TCase cases[] = {
+        {[](TPlayerState& p) { p.life += 1; }, "wrong hash received with action 3"},
+        {[](TPlayerState& p) { p.Slot(1).life += 1; }, "player records differ at byte 10"},
+        {[](TPlayerState& p) { p.Slot(5).life += 1; }, "player records differ at byte 34"},
+    };
+    for (const TCase& c : cases) {
+        TPlayerState probe;
+        c.tamper(probe);
+        const bool hashSees = DuelHash(TDuelState{.players = {probe, {}}}) != DuelHash(TDuelState{});
+        EXPECT_EQ(hashSees, std::string_view(c.reported).find("hash") != std::string_view::npos)
+            << c.reported;
+
+        TTamperingChooser a(c.tamper);
+        TRandomChooser b;
+        THeadlessOptions mirrored;
+        mirrored.mirror = true;
+        const THeadlessResult result = PlayHeadlessDuel(Side("One", 0), Side("Two", 1), 7, a, b, mirrored);
+        EXPECT_TRUE(result.desync) << c.reported;
+        EXPECT_NE(result.failure.find(c.reported), std::string::npos) << result.failure;
+        EXPECT_EQ(result.winner, 0);
+    }
 }
 
 TEST(HeadlessDuels, ComputerSidesPlayLegally) {

@@ -1,17 +1,22 @@
 // Seeded random duels on the full rules: random legal decks, both players picking
 // uniformly among their legal actions (ending the turn included). After every action
 // the duel's invariants must hold, every duel must end by turn 100, nothing may change
-// once the winner is set, and the same seed must always give the same hashes.
+// once the winner is set, and the same seed must always give the same hashes. Played
+// mirrored, on two engines that hold the players in opposite orders as the two
+// computers of a network duel do, both engines must stay in step to the end.
 #include "duel/CardActions.h"
+#include "duel/CardIds.h"
 #include "duel/DuelFixtures.h"
 #include "duel/DuelRandom.h"
 #include "duel/DuelRules.h"
+#include "duel/HeadlessDuel.h"
 #include "duel/TurnFlow.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +25,7 @@ namespace dm {
 namespace {
 
 constexpr int kDuels = 2000;
+constexpr std::uint32_t kMirroredDuels = 200;
 constexpr int kActionLimit = 20000; // far beyond any duel that ends by turn 100
 
 // The players' own choices come from a generator apart from the duel's.
@@ -37,11 +43,25 @@ private:
     std::uint32_t state_;
 };
 
+// Cards whose rules reach both players or read other slots: the mirrored duels draw
+// half their cards from here, so that such rules meet often.
+constexpr CardId kTwoSidedCards[] = {
+    card::kCursedRain,       card::kArmageddon,      card::kBargul,           card::kStoneRain,
+    card::kPlanarBurst,      card::kWrathOfHamsters, card::kDivineJustice,    card::kLightningStorm,
+    card::kTestOfEndurance,  card::kWastingWinds,    card::kBlowingTheTrifle, card::kFireBall,
+    card::kFaerieApprentice, card::kElfArmorer,      card::kElfDefender,      card::kIceGuard,
+    card::kWingedAvenger,    card::kWingedJudge,     card::kMerfolkTrapper,   card::kGoblinTrapper,
+    card::kWallOfReflection, card::kGoblinWitch,     card::kLordOfPain,       card::kFaerieMage,
+    card::kBloodyHunter,     card::kTitan,           card::kDwarvenSoldier,   card::kWallOfSilence,
+    card::kFaerieLord,       card::kCurse,           card::kOceanMaster,      card::kDragon,
+};
+
 // A legal deck of 7 to 50 cards: distinct ids with 1..3 copies each. Outside the
 // online mode it holds at most two online-only cards of one copy, as generated decks
 // do: each is replaced by a Cure or a Vyrean Bolt at duel start, and a deck swollen
-// with copies of those takes the shuffle's separation pass a very long time.
-TDeck RandomDeck(TPicker& pick, bool singles, bool online) {
+// with copies of those takes the shuffle's separation pass a very long time. With
+// favoured, about half the cards come from favoured.
+TDeck RandomDeck(TPicker& pick, bool singles, bool online, std::span<const CardId> favoured = {}) {
     TDeck deck;
     deck.name.Set("Random");
     const int total =
@@ -51,7 +71,9 @@ TDeck RandomDeck(TPicker& pick, bool singles, bool online) {
     int onlineOnly = 0;
     std::vector<bool> used(kCardCount + 1, false);
     while (placed < total) {
-        const CardId card = static_cast<CardId>(1 + pick.Next(kCardCount));
+        const CardId card = !favoured.empty() && pick.Next(2) == 0
+                                ? favoured[pick.Next(static_cast<std::uint32_t>(favoured.size()))]
+                                : static_cast<CardId>(1 + pick.Next(kCardCount));
         if (used[card] || (!online && CardInfo(card).onlineOnly != 0 && onlineOnly == 2)) continue;
         used[card] = true;
         onlineOnly += CardInfo(card).onlineOnly != 0 ? 1 : 0;
@@ -194,6 +216,25 @@ TEST(RandomDuels, TheSameSeedGivesTheSameHashes) {
         const TDuelRecord second = PlayRandomDuel(seed, true);
         EXPECT_FALSE(first.hashes.empty());
         EXPECT_EQ(first.hashes, second.hashes) << "seed " << seed;
+    }
+}
+
+TEST(RandomDuels, MirroredEnginesStayInStep) {
+    for (std::uint32_t seed = 1; seed <= kMirroredDuels; ++seed) {
+        TPicker pick(seed);
+        const bool singles = pick.Next(5) == 0;
+        const std::int32_t kind = singles ? 0 : 2;
+        const TPlayerInfo one =
+            test::MakeInfo("One", kLocalHuman, RandomDeck(pick, singles, false, kTwoSidedCards), kind);
+        const TPlayerInfo two =
+            test::MakeInfo("Two", kLocalHuman, RandomDeck(pick, singles, false, kTwoSidedCards), kind);
+        TRandomChooser a, b;
+        a.NewDuel(pick.Next(0xFFFFFFFFU));
+        b.NewDuel(pick.Next(0xFFFFFFFFU));
+        THeadlessOptions options;
+        options.mirror = true;
+        const THeadlessResult result = PlayHeadlessDuel(one, two, pick.Next(0xFFFFFFFFU), a, b, options);
+        ASSERT_EQ(result.failure, "") << "seed " << seed;
     }
 }
 

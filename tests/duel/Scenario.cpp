@@ -99,6 +99,48 @@ int ParseKind(std::string_view kind) {
     throw std::invalid_argument("bad damage kind: " + std::string(kind));
 }
 
+// Runs the actions of a row, separated by ";", in order; what went wrong, or empty.
+std::string RunAll(TScene& scene, std::string_view actions) {
+    std::string problems;
+    for (std::size_t start = 0; start <= actions.size();) {
+        const std::size_t end = std::min(actions.find(';', start), actions.size());
+        const std::string ran = scene.Run(actions.substr(start, end - start));
+        if (!ran.empty()) problems += "  " + ran + "\n";
+        start = end + 1;
+    }
+    return problems;
+}
+
+// Plays the row with the players exchanged and compares it with scene, the row played
+// as written: each player's record byte for byte, the turn fields and the duel log.
+std::string ExchangedDifferences(TScene& scene, const TRuleRow& row) {
+    TScene exchanged(row.scene);
+    exchanged.ExchangePlayers();
+    RunAll(exchanged, row.action);
+    exchanged.ExchangePlayers();
+    const TDuel& a = scene.Duel();
+    const TDuel& b = exchanged.Duel();
+    std::string problems;
+    for (int p = 1; p <= 2; ++p) {
+        if (PlayerBytes(a.state.Player(p)) == PlayerBytes(b.state.Player(p))) continue;
+        problems += "  exchanged players: p" + std::to_string(p) + "'s record differs\n";
+    }
+    if (a.state.winner != b.state.winner || a.state.current != b.state.current) {
+        problems += "  exchanged players: winner or player on move differs\n";
+    }
+    if (scene.Host().messages != exchanged.Host().messages) {
+        problems += "  exchanged players: the duel log differs\n";
+    }
+    if (problems.empty()) return {};
+    // Name the fields that differ, when the fields show them.
+    const TFields after = Fields(a);
+    for (const auto& [field, value] : Fields(b)) {
+        if (after.at(field) != value)
+            problems += "    " + field + ": " + after.at(field) + " as written, " + value + " exchanged\n";
+    }
+    return problems;
+}
+
 } // namespace
 
 CardId ParseCard(std::string_view token) {
@@ -140,8 +182,25 @@ TScene::TScene(std::string_view notation)
     }
 }
 
+void TScene::ExchangePlayers() {
+    TDuel& duel = *duel_;
+    std::swap(duel.state.players[0], duel.state.players[1]);
+    std::swap(duel.info[0], duel.info[1]);
+    duel.state.current = static_cast<std::uint8_t>(3 - duel.state.current);
+    if (duel.state.winner != 0) duel.state.winner = static_cast<std::uint8_t>(3 - duel.state.winner);
+    if (const int owner = duel.lastDamageSource / 10; owner == 1 || owner == 2) {
+        duel.lastDamageSource = (3 - owner) * 10 + duel.lastDamageSource % 10;
+    }
+    exchanged_ = !exchanged_;
+}
+
 std::string TScene::Run(std::string_view action) {
     TDuel& duel = *duel_;
+    // Reads a place of the notation as the duel's player and slot.
+    const auto place = [this](std::string_view text, int& player, int& slot) {
+        ParsePlace(text, player, slot);
+        player = Seat(player);
+    };
     const std::vector<std::string> w = Words(action);
     if (w.empty()) return "no action";
     const auto arg = [&](std::size_t i) { return i < w.size() ? Number(w[i]) : 0; };
@@ -166,42 +225,44 @@ std::string TScene::Run(std::string_view action) {
     } else if (verb == "damage" && w.size() == 5) {
         int to = 0;
         int toSlot = 0;
-        ParsePlace(w[3], player, slot);
-        ParsePlace(w[4], to, toSlot);
+        place(w[3], player, slot);
+        place(w[4], to, toSlot);
         DealDamage(duel, player, slot, true, ParseKind(w[1]), Number(w[2]), toSlot, to);
     } else if (verb == "area" && w.size() == 5) {
-        ParsePlace(w[4], player, slot);
+        place(w[4], player, slot);
         AreaDamage(duel, player, slot, Number(w[1]), ParseKind(w[2]), Number(w[3]));
     } else if (verb == "draw") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         DrawCard(duel, player, false);
     } else if (verb == "give") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         GiveCard(duel, player, ParseCard(w.at(2)));
     } else if (verb == "gain") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         GainLife(duel, player, arg(2));
     } else if (verb == "destroy") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         Destroy(duel, player, slot);
     } else if (verb == "lose") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         LoseCard(duel, player, arg(2));
     } else if (verb == "return") {
         int receiver = 0;
         int unused = 0;
-        ParsePlace(w.at(1), player, slot);
-        ParsePlace(w.at(2), receiver, unused);
+        place(w.at(1), player, slot);
+        place(w.at(2), receiver, unused);
         ReturnToHand(duel, player, slot, receiver);
     } else if (verb == "regen") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         Regenerate(duel, player, slot, arg(2), true);
     } else if (verb == "power-") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         LowerPower(duel, player, arg(2));
     } else if (verb == "sirens") {
-        ParsePlace(w.at(1), player, slot);
+        place(w.at(1), player, slot);
         SirenCheck(duel, player);
+    } else if (verb == "checkdefeat") {
+        CheckDefeat(duel);
     } else {
         return "unknown action: " + std::string(action);
     }
@@ -237,8 +298,7 @@ std::string CheckRow(const TRuleRow& row) {
     try {
         TScene scene(row.scene);
         const TFields before = Fields(scene.Duel());
-        const std::string ran = scene.Run(row.action);
-        if (!ran.empty()) problems += "  " + ran + "\n";
+        problems += RunAll(scene, row.action);
         problems += Differences(before, Fields(scene.Duel()), row.expect);
         if (*row.logged != '\0') {
             const auto& lines = scene.Host().messages;
@@ -247,6 +307,7 @@ std::string CheckRow(const TRuleRow& row) {
             });
             if (!found) problems += "  no log line contains \"" + std::string(row.logged) + "\"\n";
         }
+        problems += ExchangedDifferences(scene, row);
     } catch (const std::exception& e) {
         problems += std::string("  ") + e.what() + "\n";
     }

@@ -22,7 +22,8 @@
 // checks pass, through the duel's parts), "attack S" (CreatureAttacks on the opponent),
 // "damage KIND N FROM TO" (KIND attack|spell|effect; FROM p1 or p1.s3; TO p2 or p2.s4),
 // "area MODE KIND N FROM", "draw P", "give P CARD", "gain P N", "destroy P.S",
-// "lose P H", "return P.S P", "regen P.S N", "power- P N", "sirens P", "startturn".
+// "lose P H", "return P.S P", "regen P.S N", "power- P N", "sirens P", "startturn",
+// "checkdefeat". A row may run several actions, separated by ";".
 //
 // Fields, as expectations name them: pN.life pN.mana pN.power pN.s1..pN.s6 (as in
 // slots=) pN.hand pN.deck (as in hand= and deck=), and winner sac rituals airwater
@@ -56,13 +57,21 @@ public:
     // Runs an action in the notation; returns what went wrong (a refused check, a bad
     // word), empty when it ran.
     std::string Run(std::string_view action);
+    // Exchanges the two players (records, participants, who is on move), as the other
+    // computer of a network duel holds them. Places in later actions keep naming the
+    // players of the notation.
+    void ExchangePlayers();
 
     TDuel& Duel() { return *duel_; }
     TRecordingHost& Host() { return *host_; }
 
 private:
+    // The duel's player number of player p of the notation.
+    int Seat(int p) const { return exchanged_ ? 3 - p : p; }
+
     std::unique_ptr<TRecordingHost> host_;
     std::unique_ptr<TDuel> duel_;
+    bool exchanged_ = false;
 };
 
 // How after differs from before against the expected changes ("p2.life=31 p2.s3=."):
@@ -70,7 +79,7 @@ private:
 // Empty when it all holds.
 std::string Differences(const TFields& before, const TFields& after, std::string_view expected);
 
-// A rule-table row: the card whose rule it shows, the scene, the action, the expected
+// A rule-table row: the card whose rule it shows, the scene, the action(s), the expected
 // changes, and optionally a piece one of the duel-log lines must contain.
 struct TRuleRow {
     CardId card = 0;
@@ -81,7 +90,9 @@ struct TRuleRow {
 };
 
 // Sets up the row's scene, runs its action and returns every mismatch, prefixed with
-// the row's card and scene; empty when the row holds.
+// the row's card and scene; empty when the row holds. The row is played a second time
+// with the players exchanged, and must give each player the same record, byte for
+// byte, and the same duel log.
 std::string CheckRow(const TRuleRow& row);
 // The mismatches of every row, one block per failing row; empty when all hold.
 std::string CheckRows(std::span<const TRuleRow> rows);

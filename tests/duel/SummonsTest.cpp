@@ -64,14 +64,14 @@ const TRuleRow kSummonRows[] = {
     {kGoblinWitch, "p1 mana=2 power=1 hand=GoblinWitch; p2 power=1", "use 1 1",
      "p1.mana=0 p1.hand= p1.s1=GoblinWitch:10s p1.power=0 p2.power=0"},
     // Spell damage without a source: the golem is immune; the own Apprentice adds 2 to
-    // the hits while it lives, and the blast hits the owner's side first.
+    // every hit, also after the blast has killed it; the owner's side is hit first.
     {kBargul, "p1 mana=4 hand=Bargul slots=Minotaur; p2 slots=Dragon,IceGolem", "use 1 2",
      "p1.mana=0 p1.hand= p1.s1=Minotaur:5 p1.s2=Bargul:12s p2.s1=Dragon:30",
      "^Bargul^ ^damages all creatures^"},
     {kBargul, "p1 mana=4 hand=Bargul slots=FaerieApprentice; p2 slots=Dragon", "use 1 2",
-     "p1.mana=0 p1.hand= p1.s1=. p1.s2=Bargul:12s p2.s1=Dragon:30"},
+     "p1.mana=0 p1.hand= p1.s1=. p1.s2=Bargul:12s p2.s1=Dragon:28"},
     {kBargul, "p1 mana=4 hand=Bargul slots=FaerieApprentice,ElfDefender; p2 slots=Dragon", "use 1 3",
-     "p1.mana=0 p1.hand= p1.s1=. p1.s2=ElfDefender:1 p1.s3=Bargul:12s p2.s1=Dragon:30"},
+     "p1.mana=0 p1.hand= p1.s1=. p1.s2=. p1.s3=Bargul:12s p2.s1=Dragon:28"},
     {kDwarvenPriest, "p1 mana=3 hand=DwarvenPriest", "use 1 1",
      "p1.mana=0 p1.hand= p1.s1=DwarvenPriest:15s p1.life=46"},
     {kEfreet, "p1 mana=8 hand=Efreet; p2 slots=Dragon,Griffon", "use 1 1",
