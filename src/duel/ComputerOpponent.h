@@ -82,8 +82,9 @@ struct TSearchStats {
 };
 
 // The computer opponent of one duel. Its memory of how full the position table ever
-// got belongs to that duel: a new duel starts afresh (NewDuel, or automatically when
-// a question comes from an earlier turn than the last).
+// got belongs to that duel: a new duel starts afresh (the duel's start calls NewDuel;
+// for an opponent asked outside a duel's parts, a question from an earlier turn than
+// the last also starts afresh).
 class TComputerOpponent : public IComputerOpponent {
 public:
     // With a table, the opponent shares it (questions must not overlap); without, it
@@ -95,7 +96,7 @@ public:
     // The next action of the player on move, searched at level 1..5.
     TDuelAction Choose(TDuel& duel, int level);
     // Forgets the previous duel.
-    void NewDuel();
+    void NewDuel() override;
 
     const TSearchStats& LastStats() const { return stats_; }
     std::size_t HighestStored() const { return highest_; }

@@ -17,8 +17,7 @@ namespace dm {
 
 struct TDuel;
 
-// The combat rules that the turn flow calls. The stand-in (StandIns.h) plays
-// creatures without their card rules until the combat rules take its place.
+// The combat rules that the turn flow calls (DuelRules.h).
 class IDuelRules {
 public:
     virtual ~IDuelRules() = default;
@@ -52,17 +51,20 @@ class IComputerOpponent {
 public:
     virtual ~IComputerOpponent() = default;
     virtual TDuelAction ChooseAction(TDuel& duel) = 0;
+    // A duel starts (or resumes from a snapshot): forget what belongs to the one before.
+    virtual void NewDuel() {}
 };
 
 // The engine parts of one duel; none is owned.
 struct TDuelParts {
     IDuelRules* rules = nullptr;
     IDuelActions* actions = nullptr;
-    IComputerOpponent* computer = nullptr;
+    IComputerOpponent* computer = nullptr; // needed only when a computer plays
 };
 
-// The rule-free stand-ins (StandIns.h) that every new duel starts with.
-TDuelParts StandInDuelParts();
+// The real rules and card actions (DuelRules.h) with the given computer opponent;
+// every new duel starts with them and no computer.
+TDuelParts RulesDuelParts(IComputerOpponent* computer = nullptr);
 
 // Duel-wide switches. Callers set the first group before DuelStart.
 struct TDuelFlags {
@@ -106,7 +108,7 @@ struct TDuel {
     bool outOfSyncShown = false; // the player has been told the duel is out of sync
     TTurnLoop turnLoop;
     TDuelHost host = NullDuelHost();
-    TDuelParts parts = StandInDuelParts();
+    TDuelParts parts = RulesDuelParts();
 
     // Participant 1 or 2.
     TPlayerInfo& Info(int p) { return info.at(static_cast<std::size_t>(p - 1)); }

@@ -22,11 +22,7 @@ TDuelParts RulesDuelParts(IComputerOpponent* computer) {
     // Stateless, so one of each serves every duel.
     static TCombatRules rules;
     static TCardActions actions;
-    TDuelParts parts = StandInDuelParts();
-    parts.rules = &rules;
-    parts.actions = &actions;
-    if (computer != nullptr) parts.computer = computer;
-    return parts;
+    return {&rules, &actions, computer};
 }
 
 } // namespace dm

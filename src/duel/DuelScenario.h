@@ -48,7 +48,8 @@ struct TScenarioOutcome {
 // Runs a scenario file: "#" comments and blank lines are skipped; scene lines (a
 // player section or duel fields) come first, then one action per line: "use H [T]",
 // "sac H", "ability S [T]", "end". The duel reports its log lines to log and uses
-// computer for the turns of computer players (the stand-in when null).
+// computer for the turns of computer players (without one, such a turn ends at once
+// and the log file says why).
 TScenarioOutcome RunScenario(std::string_view file, IDuelLogSink* log, IComputerOpponent* computer = nullptr);
 
 } // namespace dm

@@ -79,6 +79,7 @@ void LoadSnapshot(TDuel& duel, std::span<const std::uint8_t> bytes) {
         throw TDecodeError("duel snapshot: " + why);
     duel.state = state;
     duel.info = {one, two};
+    if (duel.parts.computer != nullptr) duel.parts.computer->NewDuel();
 }
 
 } // namespace dm

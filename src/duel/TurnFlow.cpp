@@ -1,24 +1,17 @@
 // Duel set-up, the turn cycle and the computer's turn loop.
 #include "duel/TurnFlow.h"
 
+#include "duel/CardIds.h"
 #include "duel/DuelRandom.h"
 #include "duel/Snapshot.h"
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace dm {
 namespace {
-
-constexpr CardId kCure = 6;
-constexpr CardId kVyreanBolt = 51;
-constexpr CardId kElfHermit = 20;
-constexpr CardId kElvenCavalry = 38;
-constexpr CardId kOgreSoldier = 39;
-constexpr CardId kFaerieSage = 90;
-constexpr CardId kWallOfRevival = 164;
-constexpr CardId kFaerieAscetic = 220;
 
 constexpr std::int64_t kFirstActionPauseMs = 350;
 constexpr std::int64_t kNextActionPauseMs = 500;
@@ -53,15 +46,15 @@ void StartOfTurnEffects(TDuel& duel, int p) {
     for (int s = 1; s <= 6 && !Decided(duel); ++s) {
         TPlayerState& me = duel.state.Player(p);
         switch (me.Slot(s).card) {
-        case kWallOfRevival:
+        case card::kWallOfRevival:
             me.mana = Add16(me.mana, 2);
             DuelMessage(duel, PlayerName(duel, p) + " ^gains 2 mana^");
             break;
-        case kFaerieSage:
-        case kFaerieAscetic:
+        case card::kFaerieSage:
+        case card::kFaerieAscetic:
             rules.DrawCard(duel, p, false);
             break;
-        case kElfHermit: {
+        case card::kElfHermit: {
             const auto hamsters = std::count_if(me.slots.begin(), me.slots.end(),
                                                 [](const TSlot& x) { return IsHamster(x.card); });
             for (int i = 0; i < hamsters && !Decided(duel); ++i) rules.DrawCard(duel, p, false);
@@ -87,6 +80,8 @@ void ShowComputerCard(TDuel& duel, const TDuelAction& action) {
 
 // Asks the computer for the next action and, on screen, keeps the pace.
 TDuelAction AskComputer(TDuel& duel, bool first) {
+    // Only a duel set up without DuelStart can get here without a computer.
+    if (duel.parts.computer == nullptr) throw std::logic_error("the duel has no computer opponent");
     const std::int64_t asked = duel.host.clock->NowMs();
     const TDuelAction action = duel.parts.computer->ChooseAction(duel);
     if (!IsSimulating(duel)) {
@@ -164,11 +159,11 @@ void EndTurnSteps(TDuel& duel) {
         const CardId card = duel.state.Player(p).Slot(s).card;
         if (card == 0) continue;
         const CardId facing = duel.state.Player(opponent).Slot(s).card;
-        if (card == kOgreSoldier && facing != 0 && CardInfo(facing).cost > 4) {
+        if (card == card::kOgreSoldier && facing != 0 && CardInfo(facing).cost > 4) {
             DuelMessage(duel, std::string(CardInfo(card).name) + " ^skips attack^");
             continue;
         }
-        const int attacks = card == kElvenCavalry ? 3 : 1;
+        const int attacks = card == card::kElvenCavalry ? 3 : 1;
         for (int i = 0; i < attacks && !Decided(duel); ++i) {
             // Later attacks only while the same creature still stands there.
             if (i > 0 && duel.state.Player(p).Slot(s).card != card) break;
@@ -188,7 +183,7 @@ void EndTurnSteps(TDuel& duel) {
 void ReplaceOnlineOnlyCards(TDeck& deck) {
     for (std::size_t i = 1; i <= 30; ++i) {
         TDeckEntry& e = deck.Entry(i);
-        if (e.card != 0 && CardInfo(e.card).onlineOnly) e.card = i % 2 == 1 ? kVyreanBolt : kCure;
+        if (e.card != 0 && CardInfo(e.card).onlineOnly) e.card = i % 2 == 1 ? card::kVyreanBolt : card::kCure;
     }
 }
 
@@ -199,6 +194,8 @@ std::string CheckParticipants(const TDuel& duel) {
         if (info.controller < kRemotePeer || info.controller > 5) {
             return who + "^unknown controller^ " + std::to_string(info.controller);
         }
+        if (IsComputer(info.controller) && duel.parts.computer == nullptr)
+            return who + "^no computer opponent^";
         const std::string deck = CheckDuelDeck(info.deck, info.deckKind == 0);
         if (!deck.empty()) return who + deck;
     }
@@ -227,6 +224,7 @@ std::string DuelStart(TDuel& duel, std::string_view eventName) {
     }
     duel.flags.aiThinking = false;
     duel.flags.aiSilent = false;
+    if (duel.parts.computer != nullptr) duel.parts.computer->NewDuel();
     if (!eventName.empty()) duel.host.events->Signal(eventName);
     if (duel.flags.online && !duel.flags.onlineVsComputer &&
         duel.Info(duel.state.current).controller == kLocalHuman) {

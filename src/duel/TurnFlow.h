@@ -16,13 +16,15 @@ namespace dm {
 // Vyrean Bolt at odd entries, Cure at even ones.
 void ReplaceOnlineOnlyCards(TDeck& deck);
 
-// Why the participants cannot duel, as a marked text for the player; empty when they can.
+// Why the participants cannot duel (a computer player also needs the duel's computer
+// opponent), as a marked text for the player; empty when they can.
 std::string CheckParticipants(const TDuel& duel);
 
 // Sets up a duel from duel.info (and the online flag and the seed, set by the caller):
 // the coin, the shuffles, 40 life and 7 cards each; a local human always ends up as
-// player 2. Signals eventName when it is not empty. Returns the refusal text of
-// CheckParticipants, and then changes nothing, or empty when the duel is set up.
+// player 2; the duel's computer forgets the previous duel. Signals eventName when it
+// is not empty. Returns the refusal text of CheckParticipants, and then changes
+// nothing, or empty when the duel is set up.
 std::string DuelStart(TDuel& duel, std::string_view eventName = {});
 
 // Starts play: notes the start time, runs a duel between two computers without

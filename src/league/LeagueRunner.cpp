@@ -1,8 +1,6 @@
 // Background league duels, the headless campaign and the chosen-deck option.
 #include "league/LeagueRunner.h"
 
-#include "duel/DuelRules.h"
-#include "duel/StandIns.h"
 #include "duel/TurnFlow.h"
 #include "foundation/UDict.h"
 #include "platform/CodePage.h"
@@ -75,14 +73,12 @@ int ParseIndex(std::string_view text, std::string_view option) {
 
 } // namespace
 
-TLeagueDuelEngine::TLeagueDuelEngine(bool realRules) {
-    if (realRules) computer_ = std::make_unique<TComputerOpponent>();
-}
+TLeagueDuelEngine::TLeagueDuelEngine(IComputerOpponent* computer)
+    : own_(computer == nullptr ? std::make_unique<TComputerOpponent>() : nullptr),
+      computer_(computer != nullptr ? computer : own_.get()) {}
 
 TDuelParts TLeagueDuelEngine::NewDuel() {
-    if (!computer_) return StandInDuelParts();
-    computer_->NewDuel();
-    return RulesDuelParts(computer_.get());
+    return RulesDuelParts(computer_);
 }
 
 int PlayLeagueDuel(TLeagueDuelEngine& engine, const TLeagueGame& game, const TDeckList& opponentDecks,
@@ -158,7 +154,7 @@ int ChooseCampaignDeck(const TLeagueGame& game, const TDeckRecordBook& record) {
 
 TLeagueCampaignResult RunLeagueCampaign(const TLeagueCampaignOptions& options, std::ostream& out) {
     TLeagueRandom random(options.seed);
-    TLeagueDuelEngine engine(options.realRules);
+    TLeagueDuelEngine engine(options.computer);
     const TDeckList opponents = LoadLeagueOpponentDecks();
     const TSaveList saves = ScanSaves();
     for (const std::string& reason : saves.refused) out << "Save not used: " << reason << '\n';

@@ -27,15 +27,17 @@ namespace dm {
 // host's clock stands still, so a duel's result depends on its seed alone.
 class TLeagueDuelEngine {
 public:
-    // realRules false plays with the rule-free stand-ins (quick, for tests of the flow).
-    explicit TLeagueDuelEngine(bool realRules = true);
-    // The parts of a new duel; the computer forgets the previous duel.
+    // Plays every duel with computer (not owned; a quick one for tests of the flow),
+    // or with a searching computer opponent of its own when none is given.
+    explicit TLeagueDuelEngine(IComputerOpponent* computer = nullptr);
+    // The parts of a new duel (starting it makes the computer forget the previous one).
     TDuelParts NewDuel();
 
     TDuelHost host = NullDuelHost();
 
 private:
-    std::unique_ptr<TComputerOpponent> computer_;
+    std::unique_ptr<TComputerOpponent> own_;
+    IComputerOpponent* computer_;
 };
 
 // Plays the duel of participants first and second to its end without display and
@@ -76,7 +78,7 @@ struct TLeagueCampaignOptions {
     int tournamentsPerLeague = 5; // a league not won in this many tournaments ends the campaign
     std::string characterName = "Rowan";
     int face = 1;
-    bool realRules = true; // false: the rule-free stand-ins (tests of the flow)
+    IComputerOpponent* computer = nullptr; // plays instead of the searching opponent (tests of the flow)
 };
 
 // How it ended.

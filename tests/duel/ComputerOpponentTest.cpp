@@ -8,11 +8,14 @@
 
 #include "duel/CardActions.h"
 #include "duel/CardIds.h"
+#include "duel/DuelFixtures.h"
 #include "duel/DuelRandom.h"
 #include "duel/DuelRules.h"
 #include "duel/DuelScenario.h"
+#include "duel/Snapshot.h"
 #include "duel/TurnFlow.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -339,6 +342,30 @@ TEST_F(ComputerSearch, DepthMemoryBelongsToOneDuel) {
     EXPECT_EQ(computer.HighestStored(), 1u);
     computer.NewDuel();
     EXPECT_EQ(computer.HighestStored(), 0u);
+}
+
+TEST_F(ComputerSearch, EveryDuelItPlaysStartsWithoutDepthMemory) {
+    // The last duel ended at turn 20; the next one may well ask its first question at
+    // turn 20 too, so only the start of the duel can tell the two apart.
+    const auto ended =
+        Scene("p1* mana=3 power=3 hand=FireSpirit,Cure,Meditation; p2 slots=IceGuard; turn=20");
+    const TSnapshotBytes resumed = SaveSnapshot(*ended);
+    const std::function<void(TDuel&)> starts[] = {
+        [](TDuel& duel) {
+            duel.info = {test::MakeInfo("Cpu", 5, test::TripleDeck(1, 30)),
+                         test::MakeInfo("Me", kLocalHuman, test::TripleDeck(40, 30))};
+            ASSERT_EQ(DuelStart(duel), "");
+        },
+        [&resumed](TDuel& duel) { LoadSnapshot(duel, resumed); },
+    };
+    for (const auto& start : starts) {
+        computer.Choose(*ended, 5);
+        ASSERT_GT(computer.HighestStored(), 1u);
+        const auto duel = std::make_unique<TDuel>();
+        duel->parts = RulesDuelParts(&computer);
+        start(*duel);
+        EXPECT_EQ(computer.HighestStored(), 0u);
+    }
 }
 
 TEST_F(ComputerSearch, PlaysWholeDuelsAsTheDuelsComputer) {

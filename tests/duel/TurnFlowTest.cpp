@@ -3,13 +3,16 @@
 // turn (second player's mana, exhaustion at turn 100, the background-duel limit,
 // draws and start-of-turn effects), the end of a turn (attack order, Ogre Soldier,
 // Elven Cavalry, stopping when decided, errors), deciding the duel, the computer's
-// paced turn, and whole duels between computers on the stand-in rules.
+// paced turn, and whole duels between computers.
 #include "duel/TurnFlow.h"
 
+#include "duel/CardActions.h"
 #include "duel/DuelFixtures.h"
 #include "duel/DuelRandom.h"
+#include "duel/DuelRules.h"
+#include "duel/DuelScenario.h"
+#include "duel/RandomComputer.h"
 #include "duel/Snapshot.h"
-#include "duel/StandIns.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -20,11 +23,12 @@ namespace {
 using test::MakeDeck;
 using test::MakeInfo;
 using test::SingleDeck;
+using test::TRandomComputer;
 using test::TRecordingHost;
 using test::TripleDeck;
 
-// Records every attack; an attack may also damage the victim.
-class TRecordingRules : public TStandInRules {
+// Records every attack (which only damages the victim as the test says), death and draw.
+class TRecordingRules : public TCombatRules {
 public:
     struct TAttack {
         int owner, slot, victim;
@@ -44,11 +48,11 @@ public:
     }
     void CreatureDies(TDuel& duel, int owner, int slot) override {
         deaths.emplace_back(owner, slot);
-        TStandInRules::CreatureDies(duel, owner, slot);
+        TCombatRules::CreatureDies(duel, owner, slot);
     }
     void DrawCard(TDuel& duel, int player, bool reveal) override {
         draws.push_back(player);
-        TStandInRules::DrawCard(duel, player, reveal);
+        TCombatRules::DrawCard(duel, player, reveal);
     }
 };
 
@@ -67,20 +71,20 @@ public:
 };
 
 // Records the actions it is asked to run (with the index and target it sees).
-class TRecordingActions : public TStandInActions {
+class TRecordingActions : public TCardActions {
 public:
     std::vector<TDuelAction> runs;
     void UseCard(TDuel& duel) override {
         runs.push_back({kActionUseCard, duel.selectedIndex, duel.state.target, 0});
-        TStandInActions::UseCard(duel);
+        TCardActions::UseCard(duel);
     }
     void Sacrifice(TDuel& duel) override {
         runs.push_back({kActionSacrifice, duel.selectedIndex, duel.state.target, 0});
-        TStandInActions::Sacrifice(duel);
+        TCardActions::Sacrifice(duel);
     }
     void UseAbility(TDuel& duel) override {
         runs.push_back({kActionUseAbility, duel.selectedIndex, duel.state.target, 0});
-        TStandInActions::UseAbility(duel);
+        TCardActions::UseAbility(duel);
     }
 };
 
@@ -548,10 +552,29 @@ TEST_F(TurnFlowTest, AutomaticEndOfTurn) {
     EXPECT_EQ(duel.state.current, 2);
 }
 
-// Two computers play whole duels on the stand-in rules: every duel is decided by
-// turn 100, and the turns run one after another instead of nesting.
+// A duel nobody gave parts to plays by the card rules, and does not start with a
+// computer player but no computer opponent to play it.
+TEST(NewDuel, PlaysByTheCardRules) {
+    TDuel duel;
+    SetupScene(duel, "p1* mana=10 power=2 hand=BallOfLightning; sac");
+    const TDuelAction ball{kActionUseCard, 1, 0, 0};
+    ASSERT_EQ(CheckAction(duel, ball), "");
+    RunAction(duel, ball);
+    EXPECT_EQ(duel.state.Player(2).life, 40 - 5) << "power + 3";
+
+    TDuel vsComputer;
+    vsComputer.info = {MakeInfo("Me", kLocalHuman, TripleDeck(1, 30)),
+                       MakeInfo("Cpu", 3, TripleDeck(40, 30))};
+    EXPECT_EQ(DuelStart(vsComputer), "^The duel cannot start^~Cpu - ^no computer opponent^");
+    TRandomComputer computer;
+    vsComputer.parts.computer = &computer;
+    EXPECT_EQ(DuelStart(vsComputer), "");
+}
+
+// Two computers play whole duels: every duel is decided by turn 100, and the turns
+// run one after another instead of nesting.
 TEST(TurnFlowDuels, ComputersPlayToTheEndWithoutNesting) {
-    class TDepthComputer : public TStandInComputer {
+    class TDepthComputer : public TRandomComputer {
     public:
         std::uintptr_t lowest = UINTPTR_MAX;
         std::uintptr_t highest = 0;
@@ -559,7 +582,7 @@ TEST(TurnFlowDuels, ComputersPlayToTheEndWithoutNesting) {
             const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
             lowest = std::min(lowest, here);
             highest = std::max(highest, here);
-            return TStandInComputer::ChooseAction(duel);
+            return TRandomComputer::ChooseAction(duel);
         }
     };
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {

@@ -5,6 +5,7 @@
 #include "league/LeagueRunner.h"
 
 #include "LeagueFixtures.h"
+#include "duel/RandomComputer.h"
 #include "duel/TurnFlow.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ protected:
 TEST_F(LeagueRunner, BackgroundDuelsDependOnTheirSeedAndLeaveTheShownDuelAlone) {
     const TLeagueGame game = MakeGame();
     const TDeckList opponents = MakeList(33);
-    TLeagueDuelEngine engine(false);
+    test::TRandomComputer computer;
+    TLeagueDuelEngine engine(&computer);
     GlobalDuel().Info(1).name.Set("Shown");
     const TDuel shown = GlobalDuel();
     for (std::uint32_t seed = 1; seed <= 5; ++seed) {
@@ -51,7 +53,8 @@ TEST_F(LeagueRunner, TheRealEngineDecidesABackgroundDuel) {
 TEST_F(LeagueRunner, ARoundIsPlayedOutAndBooked) {
     TLeagueGame game = MakeGame();
     const TDeckList opponents = MakeList(33);
-    TLeagueDuelEngine engine(false);
+    test::TRandomComputer computer;
+    TLeagueDuelEngine engine(&computer);
     TLeagueRandom random(4);
     const int opponent = CharacterOpponent(game);
     const int winner = PlayLeagueDuel(engine, game, opponents, 1, opponent, 77);
@@ -66,7 +69,8 @@ TEST_F(LeagueRunner, ARoundIsPlayedOutAndBooked) {
 
 TEST_F(LeagueRunner, TheDeveloperSimulationWorksOnACopy) {
     const TLeagueGame game = MakeGame();
-    TLeagueDuelEngine engine(false);
+    test::TRandomComputer computer;
+    TLeagueDuelEngine engine(&computer);
     TLeagueRandom random(5);
     const std::array<int, kParticipants + 1> victories =
         SimulateOpponentRounds(engine, game, MakeList(33), 1, random);
@@ -108,14 +112,16 @@ TEST(ComputerCharacter, TriesTheDecksItsMentalPowerPaysForAndKeepsTheBest) {
     EXPECT_EQ(ChooseCampaignDeck(game, record), 2) << "the dearer of equals";
 }
 
-// One tournament of the shipped league in a user folder of its own, played by the
-// rule-free stand-ins to keep it quick (the real engine's duels are covered above).
+// One tournament of the shipped league in a user folder of its own, played by a
+// computer that plays at random to keep it quick (the searching computer's duels
+// are covered above).
 std::string Campaign(std::uint64_t seed, std::string_view user, TLeagueCampaignResult* result = nullptr) {
     SetRoots({test::BuiltDataRoot(), test::TempDir() / user});
     TLeagueCampaignOptions options;
     options.seed = seed;
     options.maxTournaments = 1;
-    options.realRules = false;
+    test::TRandomComputer computer;
+    options.computer = &computer;
     std::ostringstream out;
     const TLeagueCampaignResult r = RunLeagueCampaign(options, out);
     if (result != nullptr) *result = r;
