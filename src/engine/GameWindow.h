@@ -16,6 +16,8 @@
 
 namespace dm {
 
+class TDXPainter8;
+
 // How the window is to look.
 struct TWindowSetup {
     std::string caption; // Windows-1251
@@ -78,6 +80,8 @@ public:
     virtual void TextOut(int x, int y, std::uint32_t colour, std::string_view text, int align) = 0;
     // Re-applies the device state after the device was reset.
     virtual void Restore() = 0;
+    // The painter itself, which scenes draw with (nullptr for stand-ins).
+    virtual TDXPainter8* Canvas() { return nullptr; }
 };
 
 } // namespace dm

@@ -186,7 +186,13 @@ void TROZazo8::InitGraph() {
     setup.stencil = s.stencil;
     TWindowRect render{0, 0, s.width, s.height};
     const TDesktop desktop = window_->Desktop();
-    if (s.windowed) {
+    if (s.windowed && VideoModeInfo(s.videoMode).desktop) {
+        // A borderless window over the whole desktop, the picture placed by the mode's rule.
+        setup.popup = true;
+        setup.width = desktop.width;
+        setup.height = desktop.height;
+        render = RenderRectFor(s.videoMode, desktop.width, desktop.height, s.width, s.height);
+    } else if (s.windowed) {
         LogDebug("WindowRect: " + std::to_string(s.width) + ":" + std::to_string(s.height));
         int frameWidth = 0, frameHeight = 0;
         window_->FrameExtents(frameWidth, frameHeight);
