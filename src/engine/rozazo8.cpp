@@ -488,8 +488,14 @@ void TROZazo8::DrawOverlays(std::int64_t now) {
     }
 }
 
+void TROZazo8::RequestFrameCopy(std::int32_t bitmap, std::int64_t frame) {
+    bitmapFrame_ = frame;
+    bitmapRequested_ = bitmap;
+}
+
 void TROZazo8::TakeCaptures(std::int64_t now) {
-    const std::int32_t bitmap = bitmapRequested_.exchange(0);
+    const std::int64_t wanted = bitmapFrame_;
+    const std::int32_t bitmap = wanted == 0 || frames_ >= wanted ? bitmapRequested_.exchange(0) : 0;
     const bool jpeg = jpegRequested_.exchange(false);
     const bool raw = rawRequested_.exchange(false);
     if (!jpeg && !raw && bitmap == 0) return;
@@ -656,7 +662,7 @@ void TROZazo8::Command(std::string_view name, std::int32_t tag) {
     } else if (command == "EXIT") {
         exitRequested_ = true;
     } else if (command == "MAKESCREENSHOT") {
-        bitmapRequested_ = tag;
+        RequestFrameCopy(tag, 0);
     }
 }
 

@@ -119,6 +119,9 @@ public:
     void SetCursorOn(std::int32_t id, bool on);
     // Where in the window the picture is shown (desktop modes set it after Run).
     void SetRenderRect(const TWindowRect& rect);
+    // Copies presented frame number `frame` (counting from 1; or the first one after it) into a bitmap of
+    // ScreenBitmaps, then signals "Engine\BitmapCaptured" with the handle.
+    void RequestFrameCopy(std::int32_t bitmap, std::int64_t frame);
     // Allows drawing frames (the control thread, once loading may be shown).
     void AllowRendering(bool allowed) { renderingAllowed_ = allowed; }
 
@@ -197,6 +200,7 @@ private:
     std::atomic<bool> jpegRequested_{false};
     std::atomic<bool> rawRequested_{false};
     std::atomic<std::int32_t> bitmapRequested_{0};
+    std::atomic<std::int64_t> bitmapFrame_{0}; // the frame to copy; 0: the next one
 
     std::unique_ptr<TDxTextureMan> texman_;
     std::unique_ptr<TFramePainter> painter_;
