@@ -583,7 +583,9 @@ void TROZazo8::HandleMessage(const TWindowMessage& m) {
         break;
     case K::Resize: {
         const TGameSettings s = Settings();
-        SetRenderRect(RenderRectFor(s.videoMode, m.a, m.b, s.width, s.height));
+        const TWindowRect render = RenderRectFor(s.videoMode, m.a, m.b, s.width, s.height);
+        SetRenderRect(render);
+        input_.SetMapping(render, s.width, s.height); // for the events still waiting
         break;
     }
     case K::KeyDown:
@@ -671,6 +673,7 @@ bool TROZazo8::StartUp() {
     try {
         LogDebug(ElapsedText() + " Main thread started - " + std::to_string(CurrentThreadId()));
         ThreadRegister("MainThread");
+        registered_ = true;
         InitGraph();
         EventSubscribe(
             "Engine\\Cmd", this, [this](std::string_view name, std::int32_t tag) { Command(name, tag); },
@@ -756,7 +759,8 @@ void TROZazo8::ShutDown(bool started) {
         EventUnsubscribe(this);
         DoneGraph();
     });
-    ThreadUnregister();
+    if (registered_) ThreadUnregister();
+    registered_ = false;
     running_ = false;
 }
 
@@ -787,10 +791,9 @@ void TROZazo8::Run() {
 }
 
 void TROZazo8::Stop() {
-    if (!thread_.joinable()) return;
     exitRequested_ = true;
     stopRequested_ = true;
-    if (OnMainThread()) return;
+    if (!thread_.joinable() || OnMainThread()) return;
     for (int check = 0; check < 40 && running_ && !threadEnded_; ++check) WaitMs(50);
     if (!threadEnded_) {
         EventSignal("Error\\MainThreadHangs", 0);

@@ -191,6 +191,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> loopFinished_{false};
     std::atomic<bool> threadEnded_{false};
+    bool registered_ = false; // the main thread is in the thread registry
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> exitRequested_{false};
     std::atomic<bool> active_{false};
