@@ -4,6 +4,7 @@
 // started and stopped for real. Most tests drive the main thread's stages on
 // the test thread under a manual clock.
 #include "engine/HeadlessWindow.h"
+#include "engine/SdlEvents.h"
 #include "engine/rozazo8.h"
 #include "engine2/ImageMan.h"
 #include "foundation/Console.h"
@@ -103,23 +104,6 @@ private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
 };
-
-SDL_Event KeyEvent(bool down, SDL_Scancode scancode, SDL_Keycode keycode) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = keycode;
-    return e;
-}
-
-SDL_Event WindowEvent(SDL_WindowEventID id, int a = 0, int b = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = id;
-    e.window.data1 = a;
-    e.window.data2 = b;
-    return e;
-}
 
 bool Contains(const std::vector<std::string>& lines, std::string_view line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -259,13 +243,7 @@ TEST_F(GameObject, FrameDrawsScenesInZOrderWithShadeEffectsCursorAndOverlay) {
     }
     back.SetEffect(std::make_unique<TTestEffect>(back, 15, *painter_));
     game_->showDebugInfo = 3;
-    Push([] {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = 40;
-        e.motion.y = 30;
-        return e;
-    }());
+    Push(test::Motion(40, 30));
 
     painter_->ClearCalls();
     Pass(10);
@@ -358,13 +336,10 @@ TEST_F(GameObject, KeyboardBecomesKeyEventsCharactersAndSceneKeys) {
     modalBelow.takesKeys = false; // another scene's window is modal
     events_.Take();
 
-    Push(KeyEvent(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
+    Push(test::Key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
     Pass(10); // the pass reads the keys before it takes the window's events
-    Push(KeyEvent(true, SDL_SCANCODE_A, SDLK_a));
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    std::strcpy(text.text.text, "\xD0\x90"); // Cyrillic capital A
-    Push(text);
+    Push(test::Key(true, SDL_SCANCODE_A, SDLK_a));
+    Push(test::Text("\xD0\x90")); // Cyrillic capital A
     Pass(10);
     Pass(10);
     std::vector<std::string> seen = events_.Take();
@@ -385,16 +360,16 @@ TEST_F(GameObject, KeyboardBecomesKeyEventsCharactersAndSceneKeys) {
     EXPECT_TRUE(Contains(events_.Take(), "KBD\\KeyDown " + std::to_string(0x1001E)));
     Pass(80);
     EXPECT_TRUE(Contains(events_.Take(), "KBD\\KeyDown " + std::to_string(0x1001E)));
-    Push(KeyEvent(false, SDL_SCANCODE_A, SDLK_a));
+    Push(test::Key(false, SDL_SCANCODE_A, SDLK_a));
     Pass(10);
     Pass(10);
     EXPECT_TRUE(Contains(events_.Take(), "KBD\\KeyUp " + std::to_string(0x1001E)));
 
     // While the window is inactive the keyboard is not read.
-    Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    Push(test::Window(SDL_WINDOWEVENT_FOCUS_LOST));
     Pass(10);
     EXPECT_FALSE(game_->Active());
-    Push(KeyEvent(true, SDL_SCANCODE_B, SDLK_b));
+    Push(test::Key(true, SDL_SCANCODE_B, SDLK_b));
     Pass(10);
     Pass(10);
     seen = events_.Take();
@@ -408,26 +383,11 @@ TEST_F(GameObject, MouseIsMappedIntoTheResizedWindowAndSignalled) {
     TTestScene scene("Board", 0);
     scene.input = true;
     game_->AddScene(&scene);
-    Push(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1600, 900));
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 200;
-    e.motion.y = 0;
-    Push(e);
-    e.motion.x = 800;
-    e.motion.y = 450;
-    Push(e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    Push(e);
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    Push(e);
-    e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.preciseY = -1;
-    Push(e);
+    for (const SDL_Event& e :
+         {test::Window(SDL_WINDOWEVENT_SIZE_CHANGED, 1600, 900), test::Motion(200, 0), test::Motion(800, 450),
+          test::Button(true, SDL_BUTTON_LEFT), test::Button(false, SDL_BUTTON_LEFT), test::Wheel(-1)}) {
+        Push(e);
+    }
     events_.Take();
     Pass(10);
     EXPECT_EQ(game_->RenderRect(), (TWindowRect{200, 0, 1400, 900}));
@@ -478,9 +438,9 @@ TEST_F(GameObject, F12WritesTheNextFreeScreenshotAndShowsTheNotice) {
     for (int n = 1; n <= 5; ++n) {
         test::WriteText(UserPath("screenshots\\scr0" + std::to_string(n) + ".jpg"), "taken before");
     }
-    Push(KeyEvent(true, SDL_SCANCODE_F12, SDLK_F12));
+    Push(test::Key(true, SDL_SCANCODE_F12, SDLK_F12));
     Pass(10);
-    Push(KeyEvent(false, SDL_SCANCODE_F12, SDLK_F12));
+    Push(test::Key(false, SDL_SCANCODE_F12, SDLK_F12));
     Pass(10);
     EXPECT_EQ(game_->LastScreenshot(), "screenshots\\scr06.jpg");
     const std::vector<std::uint8_t> jpeg = test::ReadBytes(UserPath("screenshots\\scr06.jpg"));
@@ -506,9 +466,9 @@ TEST_F(GameObject, F12WritesTheNextFreeScreenshotAndShowsTheNotice) {
 
 TEST_F(GameObject, AltEnterTogglesFullScreenKeepingTheAspect) {
     ASSERT_TRUE(Start());
-    Push(KeyEvent(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    Push(test::Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
     Pass(10);
-    Push(KeyEvent(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
+    Push(test::Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
     Pass(10);
     Pass(10);
     EXPECT_FALSE(game_->Settings().windowed);
@@ -516,9 +476,9 @@ TEST_F(GameObject, AltEnterTogglesFullScreenKeepingTheAspect) {
     EXPECT_EQ(game_->RenderRect(), (TWindowRect{0, 32, 1280, 992})) << "1024x768 fitted into 1280x1024";
     EXPECT_TRUE(events_.Seen("Debug\\Settings Changing 0"));
 
-    Push(KeyEvent(false, SDL_SCANCODE_RETURN, SDLK_RETURN));
+    Push(test::Key(false, SDL_SCANCODE_RETURN, SDLK_RETURN));
     Pass(10);
-    Push(KeyEvent(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
+    Push(test::Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN));
     Pass(10);
     Pass(10);
     EXPECT_TRUE(game_->Settings().windowed);

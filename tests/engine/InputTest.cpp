@@ -2,59 +2,16 @@
 // layout, the key state machine with auto-repeat on a virtual clock, mouse
 // mapping into the logical screen and the packing of the event tags.
 #include "engine/GameInput.h"
+#include "engine/SdlEvents.h"
 #include "platform/SdlInput.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace dm {
 namespace {
 
 using K = TWindowMessage::TKind;
-
-SDL_Event Key(bool down, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = keycode;
-    return e;
-}
-
-SDL_Event Text(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
-    return e;
-}
-
-SDL_Event Motion(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-SDL_Event Window(SDL_WindowEventID id, int a = 0, int b = 0) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = id;
-    e.window.data1 = a;
-    e.window.data2 = b;
-    return e;
-}
-
-SDL_Event Wheel(float notches, bool flipped = false) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.preciseY = notches;
-    e.wheel.y = static_cast<int>(notches);
-    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
-    return e;
-}
+using namespace test;
 
 TEST(SdlInput, KeysMapToDirectInputScanCodesAndVirtualKeys) {
     struct Case {
@@ -197,15 +154,11 @@ TEST(SdlInput, WindowEventsAndTheWheel) {
     EXPECT_TRUE(input.Translate(Wheel(0.004f)).empty());
     EXPECT_EQ(input.Translate(Wheel(0.004f)), (std::vector<TWindowMessage>{{K::Wheel, 1}}));
 
-    SDL_Event button{};
-    button.type = SDL_MOUSEBUTTONDOWN;
-    button.button.button = SDL_BUTTON_MIDDLE;
-    EXPECT_EQ(input.Translate(button), (std::vector<TWindowMessage>{{K::ButtonDown, 3}}));
-    button.type = SDL_MOUSEBUTTONUP;
-    button.button.button = SDL_BUTTON_RIGHT;
-    EXPECT_EQ(input.Translate(button), (std::vector<TWindowMessage>{{K::ButtonUp, 2}}));
-    button.button.button = SDL_BUTTON_X1;
-    EXPECT_TRUE(input.Translate(button).empty());
+    EXPECT_EQ(input.Translate(Button(true, SDL_BUTTON_MIDDLE)),
+              (std::vector<TWindowMessage>{{K::ButtonDown, 3}}));
+    EXPECT_EQ(input.Translate(Button(false, SDL_BUTTON_RIGHT)),
+              (std::vector<TWindowMessage>{{K::ButtonUp, 2}}));
+    EXPECT_TRUE(input.Translate(Button(false, SDL_BUTTON_X1)).empty());
 }
 
 TEST(SdlInput, MouseMapsIntoTheLogicalScreen) {
