@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "shell/GameStart.h"
 
+#include <SDL2/SDL.h>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     try {
         dm::SetRoots(dm::RootsFromCommandLine(args));
         const dm::TStartOptions options = dm::ParseStartOptions(args);
-        return options.renderScene.empty() ? dm::RunGame(options) : dm::RenderScenePicture(options);
+        const int code = options.renderScene.empty() ? dm::RunGame(options) : dm::RenderScenePicture(options);
+        SDL_Quit();
+        return code;
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "duelmoor: %s\n"
