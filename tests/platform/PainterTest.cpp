@@ -249,5 +249,206 @@ TEST_P(PainterScenes, MatchReferencePicture) {
 INSTANTIATE_TEST_SUITE_P(Golden, PainterScenes, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- pixel rules ----
+
+struct TCoverageCase {
+    const char* what;
+    std::function<void(PainterFixture&, TDXPainter8&)> draw;
+    std::function<bool(int x, int y)> covered;
+};
+
+bool InBox(int x, int y, int x1, int y1, int x2, int y2) {
+    return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+}
+bool OnOutline(int x, int y, int x1, int y1, int x2, int y2) {
+    return InBox(x, y, x1, y1, x2, y2) && (x == x1 || x == x2 || y == y1 || y == y2);
+}
+
+TEST(PainterPixels, ShapesCoverExactlyTheirPixels) {
+    const TCoverageCase cases[] = {
+        {"FillRect covers both corners", [](auto&, auto& p) { p.FillRect(10, 10, 20, 15, 0xFFFFFFFF); },
+         [](int x, int y) { return InBox(x, y, 10, 10, 20, 15); }},
+        {"DrawImage covers x..x+w-1", [](auto& f, auto& p) { p.DrawImage(30, 40, *f.card, 0xFFFFFFFF); },
+         [](int x, int y) { return InBox(x, y, 30, 40, 93, 87); }},
+        {"Rect closes its corners", [](auto&, auto& p) { p.Rect(5, 5, 12, 9, 0xFFFFFFFF); },
+         [](int x, int y) { return OnOutline(x, y, 5, 5, 12, 9); }},
+        {"BevelFrame rings", [](auto&, auto& p) { p.BevelFrame(40, 5, 60, 20, 2, 0xFFFFFFFF, 0xFFFFFFFF); },
+         [](int x, int y) { return OnOutline(x, y, 40, 5, 60, 20) || OnOutline(x, y, 41, 6, 59, 19); }},
+        {"vertical line has both ends", [](auto&, auto& p) { p.DrawLine(3, 50, 3, 60, 0xFFFFFFFF); },
+         [](int x, int y) { return x == 3 && y >= 50 && y <= 60; }},
+        {"reversed horizontal line", [](auto&, auto& p) { p.DrawLine(20, 70, 10, 70, 0xFFFFFFFF); },
+         [](int x, int y) { return y == 70 && x >= 10 && x <= 20; }},
+        {"DrawScaled covers x1..x2-1",
+         [](auto& f, auto& p) { p.DrawScaled(100, 100, 110, 105, *f.card, 0xFFFFFFFF); },
+         [](int x, int y) { return InBox(x, y, 100, 100, 109, 104); }},
+        {"clip cuts a partly visible rectangle",
+         [](auto&, auto& p) {
+             p.SetClipping({0, 0, 15, 12});
+             p.FillRect(10, 10, 20, 15, 0xFFFFFFFF);
+             p.RestoreClipping();
+         },
+         [](int x, int y) { return InBox(x, y, 10, 10, 14, 11); }},
+    };
+    PainterFixture f;
+    for (const TCoverageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TArgbPicture frame = f.Draw([&](TDXPainter8& p) {
+            p.Clear(0xFF000000);
+            c.draw(f, p);
+        });
+        int wrong = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                if ((frame.At(x, y) != 0xFF000000) != c.covered(x, y)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    // A diagonal line draws its first and its last pixel.
+    const TArgbPicture frame = f.Draw([](TDXPainter8& p) { p.DrawLine(0, 70, 10, 75, 0xFFFFFFFF); });
+    EXPECT_EQ(frame.At(0, 70), 0xFFFFFFFFu);
+    EXPECT_EQ(frame.At(10, 75), 0xFFFFFFFFu);
+    EXPECT_EQ(frame.At(11, 75), kBackground);
+}
+
+std::uint8_t Clamp(int v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+TEST(PainterPixels, BlendingModesCombineSourceAndDestination) {
+    const TColor8 dst{60, 120, 200, 255};
+    const TColor8 src{100, 200, 30, 96};
+    const auto mix = [](int s, int d, int sa) { return Clamp((s * sa + d * (255 - sa) + 127) / 255); };
+    const auto add = [](int s, int d, int sa) { return Clamp((s * sa + 127) / 255 + d); };
+    const auto sub = [](int s, int d, int sa) { return Clamp((s * sa + 127) / 255 - d); };
+    const struct {
+        int mode;
+        std::function<std::uint8_t(int, int, int)> channel;
+    } cases[] = {
+        {0, [](int s, int, int) { return Clamp(s); }}, {1, mix}, {2, add}, {3, sub},
+        {6, [](int s, int, int) { return Clamp(s); }},
+    };
+    PainterFixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const TArgbPicture frame = f.Draw([&](TDXPainter8& p) {
+            p.SetMode(6);
+            p.FillRect(0, 0, 9, 9, PackArgb(dst));
+            p.SetMode(c.mode);
+            p.FillRect(0, 0, 9, 9, PackArgb(src));
+            p.SetMode(1);
+        });
+        const TColor8 got = UnpackArgb(frame.At(5, 5));
+        EXPECT_NEAR(got.r, c.channel(src.r, dst.r, src.a), 1);
+        EXPECT_NEAR(got.g, c.channel(src.g, dst.g, src.a), 1);
+        EXPECT_NEAR(got.b, c.channel(src.b, dst.b, src.a), 1);
+    }
+}
+
+TEST(PainterPixels, ColourMaskWritesOnlyTheChosenChannels) {
+    PainterFixture f;
+    const TArgbPicture frame = f.Draw([](TDXPainter8& p) {
+        p.SetMode(6);
+        p.FillRect(0, 0, 9, 9, 0xFF102030);
+        p.SetMask(false, true);
+        p.FillRect(0, 0, 4, 9, 0x40FFFFFF);
+        p.ResetMask();
+        p.SetMask(true, false);
+        p.FillRect(5, 0, 9, 9, 0x40A0B0C0);
+        p.ResetMask();
+        p.SetMode(1);
+    });
+    EXPECT_EQ(frame.At(2, 2), 0x40102030u);
+    EXPECT_EQ(frame.At(7, 2), 0xFFA0B0C0u);
+}
+
+TEST(PainterState, StacksAndRefusedModes) {
+    PainterFixture f;
+    TDXPainter8& p = f.painter;
+    for (int i = 0; i < 20; ++i) p.SetClipping({i, i, 1000 - i, 700 - i});
+    EXPECT_EQ(p.GetClipping(), (TRectI{14, 14, 986, 686})) << "the 16th and later SetClipping are ignored";
+    for (int i = 0; i < 14; ++i) p.RestoreClipping();
+    EXPECT_EQ(p.GetClipping(), (TRectI{0, 0, 1000, 700}));
+    p.RestoreClipping();
+    p.RestoreClipping(); // ignored at depth 0
+    EXPECT_EQ(p.GetClipping(), (TRectI{0, 0, 1024, 768}));
+
+    EXPECT_THROW(p.SetMode(4), EError);
+    EXPECT_THROW(p.SetMode(5), EError);
+    EXPECT_THROW(p.SetTexMode(4), EError);
+    for (int i = 0; i < kMaskStackDepth - 1; ++i) p.SetMask(true, true);
+    EXPECT_THROW(p.SetMask(true, true), EError) << "at most 15 nested masks";
+    EXPECT_THROW(p.PopRenderTarget(), EError);
+    for (int i = 0; i < kTargetStackDepth; ++i) p.PushRenderTarget();
+    EXPECT_THROW(p.PushRenderTarget(), EError);
+    EXPECT_THROW(p.BevelFrame(0, 0, 9, 9, 4, 0, 0), EError);
+}
+
+TEST(PainterState, PoppedTargetBringsBackClipAndOffset) {
+    PainterFixture f;
+    TDXPainter8& p = f.painter;
+    TDxManagedTexture* target =
+        f.manager.AllocImage(32, 32, "rt", afRenderTarget | afOwnTexture, pfARGB, -1, -1);
+    p.SetClipping({10, 10, 50, 50});
+    p.PushRenderTarget();
+    p.SetTargetToTexture(target);
+    EXPECT_EQ(p.GetClipping(), (TRectI{0, 0, 32, 32}));
+    p.PopRenderTarget();
+    EXPECT_EQ(p.GetClipping(), (TRectI{10, 10, 50, 50}));
+    EXPECT_EQ(p.CurrentTarget(), nullptr);
+    f.manager.FreeImage(target);
+}
+
+TEST(PainterDevice, ErrorTexts) {
+    EXPECT_EQ(DeviceErrorText(kDeviceOk), "No error occurred.");
+    EXPECT_EQ(DeviceErrorText(kDeviceLost),
+              "The device is lost and cannot be restored at the current time, so rendering is not possible.");
+    EXPECT_EQ(DeviceErrorText(12345), "Unrecognized Error");
+    EXPECT_EQ(DeviceErrorMessage("Create VB partbuf", kDeviceOutOfMemory),
+              "Create VB partbuf DX method returned error: Direct3D could not allocate sufficient memory to "
+              "complete the call.");
+}
+
+TEST(PainterDevice, EverythingComesBackAfterALostDevice) {
+    PainterFixture f;
+    const auto scene = [&](TDXPainter8& p) {
+        p.DrawImage(10, 10, *f.card, 0xFF808080);
+        p.DrawScaled(100, 10, 200, 90, *f.sheet, 0xFF808080);
+    };
+    const TArgbPicture before = f.Draw(scene);
+    f.device.SimulateLoss();
+    EXPECT_TRUE(f.device.Lost());
+    EXPECT_FALSE(f.device.Present({0, 0, 640, 480}));
+    // What the game object does on a lost device: release, reset, redraw.
+    f.manager.ReleaseAll();
+    f.device.Reset();
+    f.painter.Reset();
+    const TArgbPicture after = f.Draw(scene);
+    EXPECT_EQ(after.pixels, before.pixels);
+}
+
+TEST(PainterDevice, PresentScalesTheFrameIntoTheRenderRectangle) {
+    PainterFixture f;
+    f.Draw([](TDXPainter8& p) {
+        p.FillRect(0, 0, 511, 767, 0xFFFF0000);
+        p.FillRect(512, 0, 1023, 767, 0xFF0000FF);
+    });
+    ASSERT_TRUE(f.device.Present({0, 60, 640, 420})); // 640 x 360 in a 640 x 480 window
+    const TArgbPicture window = f.device.ReadWindow();
+    EXPECT_EQ(window.At(100, 30), 0xFF000000u) << "black above the picture";
+    EXPECT_EQ(window.At(100, 200), 0xFFFF0000u);
+    EXPECT_EQ(window.At(500, 419), 0xFF0000FFu);
+    EXPECT_EQ(window.At(500, 420), 0xFF000000u) << "black below the picture";
+}
+
+TEST(PainterDevice, ImagesOfOneTextureAndStateShareADrawCall) {
+    PainterFixture f;
+    f.Draw([&](TDXPainter8& p) {
+        for (int i = 0; i < 60; ++i) p.DrawImage(i * 10, (i % 6) * 40, *f.card, 0xFF808080);
+        for (int i = 0; i < 60; ++i) p.DrawImage(i * 10, 300, i % 2 ? *f.card : *f.sprite, 0xFF808080);
+    });
+    f.device.Present({0, 0, 640, 480});
+    // The clear, then both runs: every image here lies in the same atlas.
+    EXPECT_LE(f.device.LastFrameDrawCalls(), 2);
+}
+
 } // namespace
 } // namespace dm::test
