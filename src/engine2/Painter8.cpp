@@ -33,23 +33,28 @@ constexpr TErrorEntry kDeviceErrors[] = {
     {D3dErr(2072), "The pixel format of the texture surface is not valid."},
     {D3dErr(2073), "The device does not support a specified texture-blending operation for color values."},
     {D3dErr(2074), "The device does not support a specified texture-blending argument for color values."},
-    {D3dErr(2075), "The device does not support a specified texture-blending operation for the alpha channel."},
-    {D3dErr(2076), "The device does not support a specified texture-blending argument for the alpha channel."},
+    {D3dErr(2075),
+     "The device does not support a specified texture-blending operation for the alpha channel."},
+    {D3dErr(2076),
+     "The device does not support a specified texture-blending argument for the alpha channel."},
     {D3dErr(2077), "The application is requesting more texture-filtering operations than the device"},
     {D3dErr(2078), "The current texture filters cannot be used together."},
     {D3dErr(2079), "The device does not support the specified texture factor value."},
     {D3dErr(2081), "The currently set render states cannot be used together."},
     {D3dErr(2082), "The device does not support the specified texture filter."},
-    {D3dErr(2086), "The current textures cannot be used simultaneously. This generally occurs when a multitexture "
-                   "device requires that all palletized textures simultaneously enabled also share the same palette."},
+    {D3dErr(2086),
+     "The current textures cannot be used simultaneously. This generally occurs when a multitexture "
+     "device requires that all palletized textures simultaneously enabled also share the same palette."},
     {D3dErr(2087), "Internal driver error."},
     {D3dErr(2150), "The requested item was not found."},
     {D3dErr(2151), "There is more data available than the specified buffer size can hold."},
-    {D3dErr(2152), "The device is lost and cannot be restored at the current time, so rendering is not possible."},
+    {D3dErr(2152),
+     "The device is lost and cannot be restored at the current time, so rendering is not possible."},
     {D3dErr(2153), "The device cannot be reset."},
     {D3dErr(2154), "This device does not support the queried technique."},
     {D3dErr(2155), "The requested device type is not valid."},
-    {D3dErr(2156), "The method call is invalid. For example, a method's parameter may have an invalid value."},
+    {D3dErr(2156),
+     "The method call is invalid. For example, a method's parameter may have an invalid value."},
 };
 
 // Texel size of an image's texture (halfTexel is half of it).
@@ -203,7 +208,8 @@ void TDXPainter8::OverrideClipping() {
 // ---- device state ----
 
 void TDXPainter8::SetMode(int mode) {
-    if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 6) throw EError("Blending mode not supported");
+    if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 6)
+        throw EError("Blending mode not supported");
     if (mode == mode_) return;
     mode_ = mode;
     device_.SetBlendMode(mode);
@@ -245,7 +251,8 @@ void TDXPainter8::SetLayerOps(int stage, TStageOp colour, TStageOp alpha) {
 // ---- helpers ----
 
 bool TDXPainter8::Visible(const TRectI& box) {
-    if (box.right <= clip_.left || box.left >= clip_.right || box.bottom <= clip_.top || box.top >= clip_.bottom)
+    if (box.right <= clip_.left || box.left >= clip_.right || box.bottom <= clip_.top ||
+        box.top >= clip_.bottom)
         return false;
     if (!(clip_ == scissor_)) {
         device_.SetScissor({clip_.left, clip_.top, clip_.right, clip_.bottom});
@@ -255,7 +262,8 @@ bool TDXPainter8::Visible(const TRectI& box) {
 }
 
 bool TDXPainter8::Visible(float x1, float y1, float x2, float y2) {
-    return Visible(TRectI{static_cast<int>(std::floor(std::min(x1, x2))), static_cast<int>(std::floor(std::min(y1, y2))),
+    return Visible(TRectI{static_cast<int>(std::floor(std::min(x1, x2))),
+                          static_cast<int>(std::floor(std::min(y1, y2))),
                           static_cast<int>(std::floor(std::max(x1, x2))) + 1,
                           static_cast<int>(std::floor(std::max(y1, y2))) + 1});
 }
@@ -300,12 +308,13 @@ void TDXPainter8::FillPolygon(std::span<const TPointD> points, std::uint32_t col
             return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
         };
         const double d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
-        const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
         return !(neg && pos);
     };
     std::vector<TColorVertex> triangles;
     auto emit = [&](const TPointD& p) {
-        triangles.push_back(Coloured(static_cast<float>(p.x + offsetX_), static_cast<float>(p.y + offsetY_), colour));
+        triangles.push_back(
+            Coloured(static_cast<float>(p.x + offsetX_), static_cast<float>(p.y + offsetY_), colour));
     };
     std::size_t i = 0, sinceEar = 0;
     while (ring.size() > 2) {
@@ -340,11 +349,13 @@ void TDXPainter8::FillPolygon(std::span<const TPointD> points, std::uint32_t col
 
 void TDXPainter8::Rect(int x1, int y1, int x2, int y2, std::uint32_t colour) {
     x1 += offsetX_, x2 += offsetX_, y1 += offsetY_, y2 += offsetY_;
-    if (!Visible(TRectI{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1})) return;
+    if (!Visible(TRectI{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1}))
+        return;
     const auto fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1), fx2 = static_cast<float>(x2),
                fy2 = static_cast<float>(y2);
-    const TColorVertex v[5] = {Coloured(fx1, fy1, colour), Coloured(fx2, fy1, colour), Coloured(fx2, fy2, colour),
-                               Coloured(fx1, fy2, colour), Coloured(fx1, fy1, colour)};
+    const TColorVertex v[5] = {Coloured(fx1, fy1, colour), Coloured(fx2, fy1, colour),
+                               Coloured(fx2, fy2, colour), Coloured(fx1, fy2, colour),
+                               Coloured(fx1, fy1, colour)};
     device_.Draw(TPrimitive::LineStrip, std::span<const TColorVertex>(v));
 }
 
@@ -385,12 +396,13 @@ void TDXPainter8::DrawImage(int x, int y, TDxManagedTexture& image, std::uint32_
          image.uRight, image.vBottom);
 }
 
-void TDXPainter8::DrawImagePart(int x, int y, TDxManagedTexture& image, std::uint32_t colour, const TRectI& part) {
+void TDXPainter8::DrawImagePart(int x, int y, TDxManagedTexture& image, std::uint32_t colour,
+                                const TRectI& part) {
     DrawImagePart90(x, y, image, colour, part, 0);
 }
 
-void TDXPainter8::DrawImagePart90(int x, int y, TDxManagedTexture& image, std::uint32_t colour, const TRectI& part,
-                                  int turns) {
+void TDXPainter8::DrawImagePart90(int x, int y, TDxManagedTexture& image, std::uint32_t colour,
+                                  const TRectI& part, int turns) {
     x += offsetX_, y += offsetY_;
     turns &= 3;
     int w = std::abs(part.right - part.left), h = std::abs(part.bottom - part.top);
@@ -416,24 +428,28 @@ void TDXPainter8::DrawImagePart90(int x, int y, TDxManagedTexture& image, std::u
 void TDXPainter8::DrawScaled(float x1, float y1, float x2, float y2, TDxManagedTexture& image,
                              std::uint32_t colour) {
     x1 += offsetX_, x2 += offsetX_, y1 += offsetY_, y2 += offsetY_;
-    float u0 = image.uLeft + image.halfTexelU, u1 = image.uRight - image.halfTexelU;
-    float v0 = image.vTop + image.halfTexelV, v1 = image.vBottom - image.halfTexelV;
-    if (x1 > x2) std::swap(x1, x2), std::swap(u0, u1);
-    if (y1 > y2) std::swap(y1, y2), std::swap(v0, v1);
+    const bool mirrorX = x1 > x2, mirrorY = y1 > y2;
+    if (mirrorX) std::swap(x1, x2);
+    if (mirrorY) std::swap(y1, y2);
     if (!Visible(TRectI{static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
                         static_cast<int>(std::floor(x2 + 0.99f)), static_cast<int>(std::floor(y2 + 0.99f))}))
         return;
-    Bind(0, image);
+    Bind(0, image); // places the image: its texture coordinates are known from here on
+    float u0 = image.uLeft + image.halfTexelU, u1 = image.uRight - image.halfTexelU;
+    float v0 = image.vTop + image.halfTexelV, v1 = image.vBottom - image.halfTexelV;
+    if (mirrorX) std::swap(u0, u1);
+    if (mirrorY) std::swap(v0, v1);
     Quad(x1, y1, x2, y2, colour, u0, v0, u1, v1);
 }
 
-void TDXPainter8::DrawRotScaled(float x, float y, float scaleX, float scaleY, float angle, TDxManagedTexture& image,
-                                std::uint32_t colour) {
+void TDXPainter8::DrawRotScaled(float x, float y, float scaleX, float scaleY, float angle,
+                                TDxManagedTexture& image, std::uint32_t colour) {
     const float hx = (image.width - 1) / 2.0f * scaleX, hy = (image.height - 1) / 2.0f * scaleY;
     const float cx = x + offsetX_ - 0.5f, cy = y + offsetY_ - 0.5f;
     const float reach = std::fabs(hx) + std::fabs(hy);
     if (!Visible(TRectI{static_cast<int>(std::lround(cx - reach)), static_cast<int>(std::lround(cy - reach)),
-                        static_cast<int>(std::lround(cx + reach)) + 1, static_cast<int>(std::lround(cy + reach)) + 1}))
+                        static_cast<int>(std::lround(cx + reach)) + 1,
+                        static_cast<int>(std::lround(cy + reach)) + 1}))
         return;
     Bind(0, image);
     const float c = std::cos(angle), s = std::sin(angle);
@@ -447,7 +463,8 @@ void TDXPainter8::DrawRotScaled(float x, float y, float scaleX, float scaleY, fl
     device_.Draw(TPrimitive::TriangleFan, std::span<const TTexturedVertex>(q));
 }
 
-void TDXPainter8::BevelFrame(int x1, int y1, int x2, int y2, int width, std::uint32_t light, std::uint32_t dark) {
+void TDXPainter8::BevelFrame(int x1, int y1, int x2, int y2, int width, std::uint32_t light,
+                             std::uint32_t dark) {
     Require(width >= 1 && width <= 3, "bevel width 1..3");
     x1 += offsetX_, x2 += offsetX_, y1 += offsetY_, y2 += offsetY_;
     if (!Visible(TRectI{x1, y1, x2 + 1, y2 + 1})) return;
@@ -456,10 +473,9 @@ void TDXPainter8::BevelFrame(int x1, int y1, int x2, int y2, int width, std::uin
         const int shrink = width - 1 - ring;
         const auto l = static_cast<float>(x1 + shrink), t = static_cast<float>(y1 + shrink),
                    r = static_cast<float>(x2 - shrink), b = static_cast<float>(y2 - shrink);
-        const TColorVertex ringLines[8] = {Coloured(l, t + 1, light), Coloured(l, b, light),
-                                           Coloured(l, t, light),     Coloured(r, t, light),
-                                           Coloured(r, b, dark),      Coloured(r, t, dark),
-                                           Coloured(r - 1, b, dark),  Coloured(l, b, dark)};
+        const TColorVertex ringLines[8] = {
+            Coloured(l, t + 1, light), Coloured(l, b, light), Coloured(l, t, light),    Coloured(r, t, light),
+            Coloured(r, b, dark),      Coloured(r, t, dark),  Coloured(r - 1, b, dark), Coloured(l, b, dark)};
         lines.insert(lines.end(), std::begin(ringLines), std::end(ringLines));
         light = WithAlpha(light, (light >> 24) / 2 + 32);
         dark = WithAlpha(dark, (3 * (dark >> 24) + 255) / 4);
@@ -467,13 +483,15 @@ void TDXPainter8::BevelFrame(int x1, int y1, int x2, int y2, int width, std::uin
     device_.Draw(TPrimitive::LineList, std::span<const TColorVertex>(lines));
 }
 
-void TDXPainter8::DrawParticles(int x, int y, std::span<TParticle> particles, TDxManagedTexture& image, int cellSize,
-                                float focus) {
-    if (particles.size() > static_cast<std::size_t>(kMaxParticles)) particles = particles.first(kMaxParticles);
+void TDXPainter8::DrawParticles(int x, int y, std::span<TParticle> particles, TDxManagedTexture& image,
+                                int cellSize, float focus) {
+    if (particles.size() > static_cast<std::size_t>(kMaxParticles))
+        particles = particles.first(kMaxParticles);
     if (particles.empty() || !Visible(clip_)) return;
     std::vector<std::size_t> order(particles.size());
     std::iota(order.begin(), order.end(), 0);
-    const bool deep = std::any_of(particles.begin(), particles.end(), [](const TParticle& p) { return p.z != 0; });
+    const bool deep =
+        std::any_of(particles.begin(), particles.end(), [](const TParticle& p) { return p.z != 0; });
     if (deep)
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return particles[a].z < particles[b].z; });
@@ -491,8 +509,10 @@ void TDXPainter8::DrawParticles(int x, int y, std::span<TParticle> particles, TD
         const int column = static_cast<int>(p.frame & 0xFF), row = static_cast<int>((p.frame >> 8) & 0xFF);
         const int w = std::max(1, static_cast<int>((p.frame >> 16) & 0xF));
         const int h = std::max(1, static_cast<int>((p.frame >> 20) & 0xF));
-        float u0 = image.uLeft + (column * cellSize + 0.5f) * tu, u1 = image.uLeft + ((column + w) * cellSize - 0.5f) * tu;
-        const float v0 = image.vTop + (row * cellSize + 0.5f) * tv, v1 = image.vTop + ((row + h) * cellSize - 0.5f) * tv;
+        float u0 = image.uLeft + (column * cellSize + 0.5f) * tu,
+              u1 = image.uLeft + ((column + w) * cellSize - 0.5f) * tu;
+        const float v0 = image.vTop + (row * cellSize + 0.5f) * tv,
+                    v1 = image.vTop + ((row + h) * cellSize - 0.5f) * tv;
         if ((p.frame & (1u << 24)) != 0) std::swap(u0, u1);
         const float hx = w * half, hy = h * half;
         const float c = std::cos(p.angle), s = std::sin(p.angle);
@@ -506,7 +526,8 @@ void TDXPainter8::DrawParticles(int x, int y, std::span<TParticle> particles, TD
     device_.Draw(TPrimitive::TriangleList, std::span<const TTexturedVertex>(vertices));
 }
 
-void TDXPainter8::DrawLines3D(int x, int y, std::span<TPoint3D> starts, std::span<TPoint3D> ends, float focus) {
+void TDXPainter8::DrawLines3D(int x, int y, std::span<TPoint3D> starts, std::span<TPoint3D> ends,
+                              float focus) {
     std::size_t count = std::min({starts.size(), ends.size(), static_cast<std::size_t>(kMaxParticles)});
     if (count == 0 || !Visible(clip_)) return;
     const float ox = static_cast<float>(x + offsetX_), oy = static_cast<float>(y + offsetY_);
@@ -530,6 +551,7 @@ void TDXPainter8::DrawBand(int x, int y, const TRectI& texRect, TDxManagedTextur
     if (points.empty()) return;
     if ((points.back().flags & (kBandOpenEnd | kBandClosed)) == 0) points.back().flags |= kBandOpenEnd;
     const float ox = static_cast<float>(x + offsetX_), oy = static_cast<float>(y + offsetY_);
+    Bind(0, image); // the texel size is known once the image is placed
     const float tu = TexelU(image), tv = TexelV(image);
     const float uL = (texRect.left + 0.5f) * tu, uR = (texRect.right - 0.5f) * tu;
     std::vector<TTexturedVertex> pairs(points.size() * 2);
@@ -568,7 +590,6 @@ void TDXPainter8::DrawBand(int x, int y, const TRectI& texRect, TDxManagedTextur
         first = last + 1;
     }
     if (triangles.empty() || !Visible(minX, minY, maxX, maxY)) return;
-    Bind(0, image);
     device_.Draw(TPrimitive::TriangleList, std::span<const TTexturedVertex>(triangles));
 }
 
@@ -581,20 +602,21 @@ void TDXPainter8::DrawLayered(int x1, int y1, int x2, int y2, std::uint32_t colo
     for (int stage = 0; stage < 3; ++stage) {
         TTextureLayer* layer = layers[stage];
         if (layer == nullptr || layer->image == nullptr) continue;
+        Bind(stage, *layer->image); // places the image: its area in the texture is known from here on
         const TDxManagedTexture& im = *layer->image;
         if (im.uLeft != 0 || im.vTop != 0 || im.uRight != 1 || im.vBottom != 1) {
             const float du = im.uRight - im.uLeft, dv = im.vBottom - im.vTop;
             layer->a *= du, layer->c *= du, layer->tx = layer->tx * du + im.uLeft;
             layer->b *= dv, layer->d *= dv, layer->ty = layer->ty * dv + im.vTop;
         }
-        Bind(stage, *layer->image);
     }
     auto uv = [&](const TTextureLayer* layer, float s, float t, float& u, float& v) {
         if (layer == nullptr) return;
         u = layer->a * s + layer->c * t + layer->tx;
         v = layer->b * s + layer->d * t + layer->ty;
     };
-    const float xs[4] = {x1 - 0.5f, x2 + 0.5f, x2 + 0.5f, x1 - 0.5f}, ys[4] = {y1 - 0.5f, y1 - 0.5f, y2 + 0.5f, y2 + 0.5f};
+    const float xs[4] = {x1 - 0.5f, x2 + 0.5f, x2 + 0.5f, x1 - 0.5f},
+                ys[4] = {y1 - 0.5f, y1 - 0.5f, y2 + 0.5f, y2 + 0.5f};
     const float ss[4] = {0, 1, 1, 0}, ts[4] = {0, 0, 1, 1};
     TLayeredVertex q[4];
     for (int i = 0; i < 4; ++i) {
@@ -633,11 +655,16 @@ void TDXPainter8::WithOffsetIn(int x, int y, F&& draw) {
 }
 
 void TDXPainter8::TextOut(int x, int y, std::uint32_t colour, std::string_view text, int align, int spacing) {
+    // The layout reads the glyphs' place in the font texture: place it first.
+    if (const auto font = fonts_.Font(fonts_.CurrentFont()); font && font->texture)
+        manager_.MakeOnline(font->texture.get());
     WithOffsetIn(x, y, [&](int sx, int sy) { fonts_.TextOut(*this, sx, sy, colour, text, align, spacing); });
 }
 
-void TDXPainter8::TextOutEx(int x, int y, std::uint32_t colour, std::string_view text, int align, int spacing) {
-    WithOffsetIn(x, y, [&](int sx, int sy) { fonts_.TextOutEx(*this, sx, sy, colour, text, align, spacing); });
+void TDXPainter8::TextOutEx(int x, int y, std::uint32_t colour, std::string_view text, int align,
+                            int spacing) {
+    WithOffsetIn(x, y,
+                 [&](int sx, int sy) { fonts_.TextOutEx(*this, sx, sy, colour, text, align, spacing); });
 }
 
 const TTextSettings& TDXPainter8::TextSettings() const {
@@ -653,7 +680,8 @@ const TTextSettings& TDXPainter8::TextSettings() const {
 }
 
 bool TDXPainter8::ClipVisible(const TRectI& box) const {
-    return !(box.right <= clip_.left || box.left >= clip_.right || box.bottom <= clip_.top || box.top >= clip_.bottom);
+    return !(box.right <= clip_.left || box.left >= clip_.right || box.bottom <= clip_.top ||
+             box.top >= clip_.bottom);
 }
 
 void TDXPainter8::DrawGlyphs(TDxManagedTexture& fontTexture, std::span<const TTexturedVertex> vertices) {

@@ -129,9 +129,11 @@ public:
     void FillRect(int x1, int y1, int x2, int y2, std::uint32_t colour);
     void TexturedRect(int x1, int y1, int x2, int y2, TDxManagedTexture& image, float uA, float vA, float uB,
                       float vB, float uC, float vC, std::uint32_t colour);
-    void ShadedRect(int x1, int y1, int x2, int y2, std::uint32_t colour1, std::uint32_t colour2, bool vertical);
+    void ShadedRect(int x1, int y1, int x2, int y2, std::uint32_t colour1, std::uint32_t colour2,
+                    bool vertical);
     void DrawImage(int x, int y, TDxManagedTexture& image, std::uint32_t colour) override;
-    void DrawImagePart(int x, int y, TDxManagedTexture& image, std::uint32_t colour, const TRectI& part) override;
+    void DrawImagePart(int x, int y, TDxManagedTexture& image, std::uint32_t colour,
+                       const TRectI& part) override;
     void DrawImagePart90(int x, int y, TDxManagedTexture& image, std::uint32_t colour, const TRectI& part,
                          int turns);
     void DrawScaled(float x1, float y1, float x2, float y2, TDxManagedTexture& image, std::uint32_t colour);
@@ -141,7 +143,8 @@ public:
     void DrawParticles(int x, int y, std::span<TParticle> particles, TDxManagedTexture& image, int cellSize,
                        float focus);
     void DrawLines3D(int x, int y, std::span<TPoint3D> starts, std::span<TPoint3D> ends, float focus);
-    void DrawBand(int x, int y, const TRectI& texRect, TDxManagedTexture& image, std::span<TBandPoint> points);
+    void DrawBand(int x, int y, const TRectI& texRect, TDxManagedTexture& image,
+                  std::span<TBandPoint> points);
     void DrawLayered(int x1, int y1, int x2, int y2, std::uint32_t colour, TTextureLayer& base,
                      TTextureLayer* layer1, TTextureLayer* layer2);
 
@@ -179,7 +182,8 @@ private:
     bool Visible(const TRectI& box);
     bool Visible(float x1, float y1, float x2, float y2);
     void Bind(int stage, TDxManagedTexture& image);
-    void Quad(float l, float t, float r, float b, std::uint32_t colour, float u0, float v0, float u1, float v1);
+    void Quad(float l, float t, float r, float b, std::uint32_t colour, float u0, float v0, float u1,
+              float v1);
     void ResetState();
     template <class F>
     void WithOffsetIn(int x, int y, F&& draw);

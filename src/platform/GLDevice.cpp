@@ -603,6 +603,11 @@ bool TGLDevice::Present(const TDeviceRect& rect) {
     return true;
 }
 
+void TGLDevice::Finish() {
+    Flush();
+    glFinish();
+}
+
 TArgbPicture TGLDevice::ReadTarget(TDeviceTexture texture) {
     CheckThread();
     Flush();

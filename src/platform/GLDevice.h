@@ -62,6 +62,8 @@ public:
     // Shows the frame scaled into rect (window pixels, top-left origin), black
     // around it; false while the device is lost.
     bool Present(const TDeviceRect& rect);
+    // Waits until GL has drawn everything sent so far (for timing).
+    void Finish();
     // Reads the frame (texture 0) or a render-target texture back.
     TArgbPicture ReadTarget(TDeviceTexture texture = 0);
     // Reads what the last Present put into the window.
