@@ -154,6 +154,15 @@ void TRecordingDevice::Draw(TPrimitive primitive, std::span<const TColorVertex> 
     const std::lock_guard lock(mutex_);
     Record(std::string("draw coloured ") + PrimitiveName(primitive) + " " + std::to_string(vertices.size()));
 }
+void TRecordingDevice::SetStageOps(int stage, TStageOp colour, TStageOp alpha) {
+    const std::lock_guard lock(mutex_);
+    Record("stage " + std::to_string(stage) + " " + std::to_string(static_cast<int>(colour)) + "," +
+           std::to_string(static_cast<int>(alpha)));
+}
+void TRecordingDevice::Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) {
+    const std::lock_guard lock(mutex_);
+    Record(std::string("draw layered ") + PrimitiveName(primitive) + " " + std::to_string(vertices.size()));
+}
 
 void TRecordingDevice::SetVideoMemory(std::int64_t bytes) {
     const std::lock_guard lock(mutex_);

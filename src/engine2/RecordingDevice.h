@@ -42,6 +42,8 @@ public:
     void BindTexture(int stage, TDeviceTexture texture) override;
     void Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) override;
     void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) override;
+    void SetStageOps(int stage, TStageOp colour, TStageOp alpha) override;
+    void Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) override;
 
     // Video memory the device itself holds before it reports OutOfMemory (bytes; < 0 unlimited).
     void SetVideoMemory(std::int64_t bytes);

@@ -64,11 +64,31 @@ struct TColorVertex {
 };
 static_assert(sizeof(TColorVertex) == 24);
 
+// A pre-transformed vertex with three texture coordinate pairs, one per stage (48 bytes).
+struct TLayeredVertex {
+    float x = 0, y = 0, z = 0, rhw = 1;
+    std::uint32_t diffuse = 0;
+    std::uint32_t specular = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+};
+static_assert(sizeof(TLayeredVertex) == 48);
+
+// How texture stage 1 or 2 combines its texture with what the stages before it gave
+// ("current"); stage 0 is fixed (colour 2 x texture x diffuse, alpha texture x diffuse).
+enum class TStageOp {
+    Disable,       // the stage and every later one are off
+    SelectCurrent, // current
+    SelectTexture, // texture
+    Modulate,      // texture x current
+    Modulate2X,    // 2 x texture x current, saturating
+};
+
 enum class TPrimitive { TriangleList, TriangleFan, LineList, LineStrip };
 
 // Integer rectangle, right and bottom exclusive.
 struct TDeviceRect {
     int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const TDeviceRect&) const = default;
 };
 
 class TRenderDevice {
@@ -102,6 +122,10 @@ public:
     // Draws textured or untextured vertices.
     virtual void Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) = 0;
     virtual void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) = 0;
+    // Sets how stage 1 or 2 combines colour and alpha (both Disable after creation).
+    virtual void SetStageOps(int stage, TStageOp colour, TStageOp alpha) = 0;
+    // Draws vertices textured by stages 0..2.
+    virtual void Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) = 0;
 };
 
 } // namespace dm

@@ -1,0 +1,202 @@
+// Start-up, control loop and shutdown of the game.
+#include "shell/GameStart.h"
+
+#include "engine/SdlGameWindow.h"
+#include "engine2/ImageCodecs.h"
+#include "foundation/Console.h"
+#include "foundation/ControlFiles2.h"
+#include "foundation/EventMan.h"
+#include "foundation/MyServis.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+#include <cctype>
+#include <ctime>
+#include <stdexcept>
+
+namespace dm {
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The picture shown until the screens exist: a slow light band over a dark gradient.
+class TStartScene : public TGameScene {
+public:
+    TStartScene() {
+        frequency = 30;
+        SetStatus(ssActive);
+    }
+    bool ProcessScene() override {
+        phase_ = (phase_ + 4) % 1024;
+        return true;
+    }
+    void RenderScene() override {
+        TROZazo8* game = Game();
+        TDXPainter8* canvas =
+            game != nullptr && game->Painter() != nullptr ? game->Painter()->Canvas() : nullptr;
+        if (canvas == nullptr) return;
+        canvas->ShadedRect(0, 0, 1023, 767, 0xFF10182A, 0xFF3A2A18, true);
+        canvas->ShadedRect(phase_ - 64, 380, phase_, 387, 0x00C0A060, 0xC0C0A060, false);
+        canvas->ShadedRect(phase_ + 1, 380, phase_ + 64, 387, 0xC0C0A060, 0x00C0A060, false);
+    }
+    std::string_view ClassName() const override { return "TStartScene"; }
+
+private:
+    int phase_ = 0;
+};
+
+int ParseCount(const std::string& text) {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used != text.size() || value < 1) throw std::invalid_argument("not a positive number: " + text);
+    return value;
+}
+
+void StartLog(const TStartOptions& options) {
+    ConsoleConfigure(true, false, false, "", false, false);
+    LogOpen(UserPath("game.log"));
+    LogSetMode(2, options.debugGroups);
+    const std::time_t now = std::time(nullptr);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%x %X", std::localtime(&now));
+    ConsoleImportant(std::string("Game launched at ") + stamp, -1);
+}
+
+} // namespace
+
+TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
+    TStartOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--render") {
+            options.renderScene = value();
+            options.headless = true;
+        } else if (arg == "--frames") {
+            options.renderFrames = ParseCount(value());
+        } else if (arg == "--out") {
+            options.renderOut = value();
+        } else if (Upper(arg).starts_with("-V")) {
+            options.debugGroups += arg.substr(2);
+        } else if (Upper(arg) == "-DBG") {
+            options.debugOverlay = true;
+        } else if (Upper(arg) == "-CFG") {
+            options.showLauncher = true;
+        }
+    }
+    if (!options.renderScene.empty() && options.renderOut.empty()) {
+        throw std::invalid_argument("--render needs --out FILE");
+    }
+    return options;
+}
+
+TGameSettings SettingsForMode(int mode) {
+    const int chosen = mode < 0 || mode >= kVideoModeCount ? 4 : mode;
+    const TVideoModeInfo info = VideoModeInfo(chosen);
+    TGameSettings settings;
+    settings.windowed = info.windowed;
+    settings.colourDepth = info.colourDepth;
+    settings.videoMode = static_cast<std::uint8_t>(chosen);
+    return settings;
+}
+
+std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name) {
+    if (Upper(std::string(name)) == "START") return std::make_unique<TStartScene>();
+    return nullptr;
+}
+
+int RunGame(const TStartOptions& options) {
+    StartLog(options);
+    const TSettingsLoad settingsFile = LoadSettings();
+    if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
+    if (options.showLauncher) LogWrite("The launcher window is not available; starting with the stored mode");
+    ThreadRegister("ControlThread");
+    LogWrite("Running v1.8");
+
+    const int mode = CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1);
+    const TGameSettings settings = SettingsForMode(mode);
+    LogWrite(settings.windowed ? "Running in cooperative mode" : "Running in exclusive mode");
+    TROZazo8 game(20, MakeGameGraphics(options.headless));
+    game.ChangeSettings(settings);
+    if (options.debugOverlay) game.showDebugInfo = 3;
+    try {
+        game.Run();
+    } catch (const TBaseException& e) {
+        LogWrite(e.Text());
+        ErrorBox("Failed to run game with these settings, please try something else...");
+        ThreadUnregister();
+        return 1;
+    }
+    const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
+    game.AddScene(start.get());
+    game.AllowRendering(true);
+
+    while (!game.LoopFinished()) {
+        try {
+            ThreadPing();
+            SectionCheckTimeouts();
+            game.Delay(30);
+        } catch (const EFatalError&) {
+            throw;
+        } catch (const std::exception& e) {
+            LogWrite(std::string("Error in ControlThread: ") + e.what());
+        }
+    }
+    game.Stop();
+    game.RemoveScene(start.get());
+    ThreadUnregister();
+    return 0;
+}
+
+int RenderScenePicture(const TStartOptions& options) {
+    StartLog(options);
+    const std::unique_ptr<TGameScene> scene = MakeNamedScene(options.renderScene);
+    if (!scene) {
+        LogWrite("No scene named " + options.renderScene);
+        std::fprintf(stderr, "duelmoor: no scene named %s\n", options.renderScene.c_str());
+        return 2;
+    }
+    TROZazo8 game(20, MakeGameGraphics(true));
+    game.ChangeSettings(SettingsForMode(4));
+    try {
+        game.Run();
+    } catch (const TBaseException& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());
+        return 1;
+    }
+    const auto bitmap = std::make_shared<TBitmapImage>();
+    const std::int32_t handle = ScreenBitmaps().Add(bitmap);
+    game.RequestFrameCopy(handle, options.renderFrames);
+    game.AddScene(scene.get());
+    game.AllowRendering(true);
+    while (bitmap->Empty() && !game.LoopFinished()) game.Delay(5);
+    EventSignal("Engine\\Cmd\\Exit", 0);
+    game.Stop();
+    game.RemoveScene(scene.get());
+    ScreenBitmaps().Take(handle);
+    if (bitmap->Empty()) {
+        std::fprintf(stderr, "duelmoor: no frame was drawn\n");
+        return 1;
+    }
+    const bool tga = Upper(options.renderOut).ends_with(".TGA");
+    const std::vector<std::uint8_t> bytes =
+        tga ? EncodeTga32(bitmap->Raw(), true) : EncodeJpeg(bitmap->Raw(), 95);
+    try {
+        WriteFileAtomic(options.renderOut, bytes);
+    } catch (const TFileError& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.what());
+        return 1;
+    }
+    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
+    return 0;
+}
+
+} // namespace dm

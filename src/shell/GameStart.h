@@ -1,0 +1,46 @@
+// The game from its command line to its end: options, the video settings of
+// the chosen mode, the game object's start, the control loop on the program's
+// first thread ("ControlThread") and the shutdown; and the developer switch that
+// draws a scene for a number of frames without a display and saves the last
+// frame as a picture. Relies on engine (game object, SDL window) and foundation.
+#pragma once
+
+#include "engine/EngineCls.h"
+#include "engine/rozazo8.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm {
+
+// What the command line asks for ("-V" groups, "-DBG", "-CFG", developer switches).
+struct TStartOptions {
+    std::string debugGroups = "268";
+    bool debugOverlay = false; // "-DBG": frames per second on screen
+    bool showLauncher = false; // "-CFG"
+    bool headless = false;     // "--headless": draw without a display
+    std::string renderScene;   // "--render NAME": draw that scene only ...
+    int renderFrames = 1;      // "--frames N": ... for N frames ...
+    std::string renderOut;     // "--out FILE": ... and save the last one (.jpg or .tga)
+};
+
+// Reads the options (arguments compared in upper case; "--" switches as written).
+// Throws std::invalid_argument for a switch without its value or a bad number.
+TStartOptions ParseStartOptions(const std::vector<std::string>& args);
+
+// The video settings of a mode (-1, not chosen yet, starts as mode 4: a window).
+TGameSettings SettingsForMode(int mode);
+
+// A scene by name for the developer switch and the first frame: "start" (the
+// picture shown until the menus exist). nullptr for an unknown name.
+std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name);
+
+// Runs the game until it ends; returns the process exit code.
+int RunGame(const TStartOptions& options);
+
+// Draws options.renderScene for renderFrames frames and writes the last to renderOut; exit code.
+int RenderScenePicture(const TStartOptions& options);
+
+} // namespace dm

@@ -1,0 +1,33 @@
+// The game's program entry: sets the data and user roots from the command line,
+// then runs the game, or draws one scene headless with the developer switch.
+#include "foundation/MyServis.h"
+#include "platform/Files.h"
+#include "shell/GameStart.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        dm::SetRoots(dm::RootsFromCommandLine(args));
+        const dm::TStartOptions options = dm::ParseStartOptions(args);
+        const int code = options.renderScene.empty() ? dm::RunGame(options) : dm::RenderScenePicture(options);
+        SDL_Quit();
+        return code;
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr,
+                     "duelmoor: %s\n"
+                     "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [--headless]\n"
+                     "       duelmoor --render SCENE --frames N --out FILE.jpg|FILE.tga\n",
+                     e.what());
+        return 2;
+    } catch (const dm::TBaseException& e) {
+        dm::LogWrite("Fatal: " + e.Text());
+        std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,97 @@
+// The OpenGL device on Mesa's software renderer with no display: the colour
+// arithmetic byte for byte, the pixel coverage of quads and lines, blending,
+// masks, scissors, render targets, presenting, and a lost device coming back.
+#include "platform/GLDevice.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace dm::test {
+namespace {
+
+class GLDeviceTest : public ::testing::Test {
+protected:
+    GLDeviceTest() : context(TGLContext::CreateHeadless(640, 480)), device(*context) {}
+
+    // An ARGB texture from a function of (x, y).
+    template <class F>
+    TDeviceTexture MakeTexture(int width, int height, F texel, int format = pfARGB) {
+        const TCreateResult made = device.CreateTexture({width, height, format, 1, false});
+        EXPECT_EQ(made.status, TDeviceStatus::Ok) << made.reason;
+        TBitmapImage image(width, height, pfARGB);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                WritePixel(pfARGB, image.Raw().Row(y), x, UnpackArgb(texel(x, y)));
+        device.UploadTexture(made.texture, 0, 0, 0, image.Raw());
+        return made.texture;
+    }
+    // A textured quad covering pixels x..x+w-1, y..y+h-1, one texel per pixel.
+    void DrawQuad(int x, int y, int w, int h, std::uint32_t colour) {
+        const float l = x - 0.5f, t = y - 0.5f, r = x + w - 0.5f, b = y + h - 0.5f;
+        const TTexturedVertex v[4] = {{l, t, 0, 1, colour, 0, 0, 0},
+                                      {r, t, 0, 1, colour, 0, 1, 0},
+                                      {r, b, 0, 1, colour, 0, 1, 1},
+                                      {l, b, 0, 1, colour, 0, 0, 1}};
+        device.Draw(TPrimitive::TriangleFan, std::span<const TTexturedVertex>(v));
+    }
+    void FillQuad(int x1, int y1, int x2, int y2, std::uint32_t colour) {
+        const float l = x1 - 0.5f, t = y1 - 0.5f, r = x2 + 0.5f, b = y2 + 0.5f;
+        const TColorVertex v[4] = {{l, t, 0, 1, colour, 0},
+                                   {r, t, 0, 1, colour, 0},
+                                   {r, b, 0, 1, colour, 0},
+                                   {l, b, 0, 1, colour, 0}};
+        device.Draw(TPrimitive::TriangleFan, std::span<const TColorVertex>(v));
+    }
+
+    std::unique_ptr<TGLContext> context;
+    TGLDevice device;
+};
+
+std::uint32_t Modulated(std::uint32_t texel, std::uint32_t colour) {
+    const TColor8 t = UnpackArgb(texel), c = UnpackArgb(colour);
+    auto twice = [](int a, int b) { return static_cast<std::uint8_t>(std::min(255, a * b / 128)); };
+    return PackArgb({twice(t.b, c.b), twice(t.g, c.g), twice(t.r, c.r),
+                     static_cast<std::uint8_t>((t.a * c.a + 127) / 255)});
+}
+
+TEST_F(GLDeviceTest, TexturedColourIsTexelTimesByteOver128PixelByPixel) {
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> texels(256 * 256);
+    for (std::uint32_t& t : texels) t = random();
+    const TDeviceTexture texture =
+        MakeTexture(256, 256, [&](int x, int y) { return texels[static_cast<std::size_t>(y) * 256 + x]; });
+    device.SetTextureFilter(0);
+    device.SetBlendMode(6); // copy: the shaded colour lands as it is
+    device.BindTexture(0, texture);
+    for (const std::uint32_t colour : {0xFF808080u, 0xFFFFFFFFu, 0x80808080u, 0xFF402010u, 0xC0FF80C0u}) {
+        SCOPED_TRACE(colour);
+        DrawQuad(0, 0, 256, 256, colour);
+        const TArgbPicture frame = device.ReadTarget();
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                if (frame.At(x, y) != Modulated(texels[static_cast<std::size_t>(y) * 256 + x], colour))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(GLDeviceTest, GrayColourDrawsTheTextureAsStored) {
+    const TDeviceTexture texture =
+        MakeTexture(16, 16, [](int x, int y) { return 0xFF000000u | (x * 16u << 16) | (y * 16u); });
+    device.Clear(0xFF000000);
+    device.SetTextureFilter(1);
+    device.BindTexture(0, texture);
+    DrawQuad(100, 50, 16, 16, 0xFF808080);
+    const TArgbPicture frame = device.ReadTarget();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(frame.At(100 + x, 50 + y), 0xFF000000u | (x * 16u << 16) | (y * 16u));
+    // Nothing spills outside x..x+w-1.
+    EXPECT_EQ(frame.At(99, 50), 0xFF000000u);
+    EXPECT_EQ(frame.At(116, 50), 0xFF000000u);
+    EXPECT_EQ(frame.At(100, 66), 0xFF000000u);
+}
+
+} // namespace
+} // namespace dm::test
