@@ -167,12 +167,13 @@ void HandFor(const std::string& gear, double sw, double& hx, double& hy) {
 
 // The silhouette of a standing figure, added to the current path (filled with winding).
 void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, double hy) {
-    const double hr = 0.078 * b.head;
-    const double sw = 0.16 * b.bulk, ww = 0.105 * b.bulk, hw = 0.115 * b.bulk;
+    const double hr = 0.085 * b.head;
+    const double sw = 0.19 * b.bulk, ww = 0.125 * b.bulk, hw = 0.135 * b.bulk;
     // head and neck
     cairo_new_sub_path(cr);
     cairo_arc(cr, 0, kHeadY, hr, 0, 2 * kPi);
     cairo_rectangle(cr, -hr * 0.45, kHeadY, hr * 0.9, kShoulderY - kHeadY + 0.02);
+    cairo_fill(cr);
     // torso with rounded shoulders
     cairo_move_to(cr, -sw, kShoulderY + 0.02);
     cairo_curve_to(cr, -sw, kShoulderY - 0.03, sw, kShoulderY - 0.03, sw, kShoulderY + 0.02);
@@ -180,6 +181,7 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
     cairo_line_to(cr, -hw, kHipY);
     cairo_curve_to(cr, -ww, -0.52, -sw * 0.95, -0.6, -sw, kShoulderY + 0.02);
     cairo_close_path(cr);
+    cairo_fill(cr);
     // lower body
     const std::string lower = r.Has("robe") ? "robe" : b.lower;
     if (lower == "robe") {
@@ -189,13 +191,15 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         cairo_curve_to(cr, 0.22 * b.bulk, -0.1, 0.2 * b.bulk, -0.4, sw * 0.9, kShoulderY + 0.04);
         cairo_close_path(cr);
     } else if (lower == "tail") {
+        // a fish tail that sweeps to one side and ends in a wide fin on the ground
         cairo_move_to(cr, -hw, kHipY - 0.02);
-        cairo_curve_to(cr, -hw * 1.1, -0.22, -0.02, -0.16, 0.06, -0.07);
-        cairo_line_to(cr, -0.02, 0.0);
-        cairo_curve_to(cr, 0.08, -0.02, 0.16, -0.02, 0.26, 0.02);
-        cairo_curve_to(cr, 0.2, -0.06, 0.17, -0.12, 0.2, -0.2);
-        cairo_curve_to(cr, 0.15, -0.15, 0.13, -0.12, 0.11, -0.1);
-        cairo_curve_to(cr, 0.1, -0.22, hw * 1.2, -0.3, hw, kHipY - 0.02);
+        cairo_curve_to(cr, -hw * 1.3, -0.25, -0.1, -0.14, 0.02, -0.1);
+        cairo_curve_to(cr, 0.06, -0.09, 0.1, -0.07, 0.12, -0.06);
+        cairo_curve_to(cr, 0.12, -0.02, 0.08, 0.0, 0.04, 0.01);
+        cairo_curve_to(cr, 0.16, 0.01, 0.26, -0.01, 0.32, 0.02);
+        cairo_curve_to(cr, 0.28, -0.06, 0.29, -0.14, 0.34, -0.2);
+        cairo_curve_to(cr, 0.26, -0.17, 0.2, -0.13, 0.17, -0.1);
+        cairo_curve_to(cr, 0.15, -0.2, hw * 1.3, -0.3, hw, kHipY - 0.02);
         cairo_close_path(cr);
     } else if (lower == "wisp") {
         cairo_move_to(cr, -hw, kHipY - 0.02);
@@ -205,7 +209,7 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         cairo_curve_to(cr, 0.14, -0.27, hw * 1.1, -0.32, hw, kHipY - 0.02);
         cairo_close_path(cr);
     } else {
-        const double legW = 0.06 * b.bulk, foot = 0.1 * b.bulk;
+        const double legW = 0.08 * b.bulk, foot = 0.11 * b.bulk;
         for (const double s : {-1.0, 1.0}) {
             cairo_move_to(cr, s * 0.01, kHipY - 0.01);
             cairo_line_to(cr, s * hw, kHipY - 0.01);
@@ -215,8 +219,9 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
             cairo_close_path(cr);
         }
     }
+    cairo_fill(cr);
     // arms: one hangs, the other holds the gear
-    const double armW = 0.062 * b.bulk;
+    const double armW = 0.075 * b.bulk;
     auto arm = [&](double x0, double y0, double ex, double ey, double x1, double y1) {
         cairo_save(cr);
         cairo_set_line_width(cr, armW);
@@ -234,6 +239,7 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
     arm(sw * 0.88, kShoulderY + 0.03, (sw + hx) * 0.5 + 0.04, std::max(hy, -0.78) + 0.08, hx, hy);
     // ears
     for (const double s : {-1.0, 1.0}) {
+        cairo_fill(cr);
         if (b.ears == "pointed") {
             cairo_move_to(cr, s * hr * 0.7, kHeadY - hr * 0.1);
             cairo_line_to(cr, s * (hr + 0.075), kHeadY - hr * 0.9);
@@ -253,16 +259,12 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
             cairo_close_path(cr);
         }
     }
-    if (b.beard || r.Has("beard")) {
-        cairo_move_to(cr, -hr * 0.95, kHeadY + hr * 0.1);
-        cairo_curve_to(cr, -hr * 0.9, kHeadY + hr * 2.2, -0.01, kHeadY + hr * 3.0, 0, kHeadY + hr * 3.1);
-        cairo_curve_to(cr, 0.01, kHeadY + hr * 3.0, hr * 0.9, kHeadY + hr * 2.2, hr * 0.95, kHeadY + hr * 0.1);
-        cairo_close_path(cr);
-    }
+    cairo_fill(cr);
     if (b.snout) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, kHeadY + hr * 0.8, hr * 0.75, 0, 2 * kPi);
     }
+    cairo_fill(cr);
     // headwear that changes the outline
     const std::string head = r.Get("head");
     if (b.horns || head == "horns") {
@@ -315,6 +317,7 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         }
         cairo_restore(cr);
     }
+    cairo_fill(cr);
     // bat wings belong to the silhouette
     if (b.wings == "bat") {
         for (const double s : {-1.0, 1.0}) {
@@ -388,11 +391,14 @@ void DrawGear(cairo_t* cr, const std::string& gear, double hx, double hy, TRgb l
         Line(cr, hx, hy + 0.12, hx, hy - 0.36, 0.03, kWood);
         const double top = hy - 0.34;
         if (gear == "axe") {
-            cairo_move_to(cr, hx, top);
-            cairo_curve_to(cr, hx + 0.16, top - 0.08, hx + 0.2, top + 0.06, hx + 0.15, top + 0.16);
-            cairo_curve_to(cr, hx + 0.1, top + 0.1, hx + 0.05, top + 0.1, hx, top + 0.1);
-            cairo_close_path(cr);
-            FillOutlined(cr, kSteel, kInk, o);
+            for (const double s : {-1.0, 1.0}) {
+                cairo_move_to(cr, hx, top - 0.02);
+                cairo_curve_to(cr, hx + s * 0.06, top - 0.04, hx + s * 0.12, top - 0.1, hx + s * 0.15, top - 0.12);
+                cairo_curve_to(cr, hx + s * 0.12, top, hx + s * 0.12, top + 0.06, hx + s * 0.15, top + 0.14);
+                cairo_curve_to(cr, hx + s * 0.12, top + 0.12, hx + s * 0.06, top + 0.08, hx, top + 0.07);
+                cairo_close_path(cr);
+                FillOutlined(cr, kSteel, kInk, o);
+            }
         } else if (gear == "hammer") {
             cairo_rectangle(cr, hx - 0.1, top - 0.04, 0.2, 0.1);
             FillOutlined(cr, kSteel, kInk, o);
@@ -790,9 +796,9 @@ TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double g
 
 void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, int w, int h) {
     const TBuild b = BuildOf(r.motif);
-    const TFigureFrame f = FrameFor(r, 74 * b.height, w * 0.47, h - 5);
+    const TFigureFrame f = FrameFor(r, 80 * b.height, w * 0.46, h - 4);
     const std::string gear = r.Get("gear"), head = r.Get("head");
-    const double sw = 0.16 * b.bulk, hr = 0.078 * b.head;
+    const double sw = 0.19 * b.bulk, hr = 0.085 * b.head;
     double hx = sw + 0.05, hy = -0.45;
     if (!gear.empty()) HandFor(gear, sw, hx, hy);
 
@@ -845,6 +851,18 @@ void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, const TElementStyle& 
             Source(cr, {0.98, 0.96, 0.85});
             cairo_fill(cr);
         }
+    }
+    if (b.beard || r.Has("beard")) {
+        cairo_move_to(cr, -hr * 0.95, kHeadY + hr * 0.1);
+        cairo_curve_to(cr, -hr * 0.9, kHeadY + hr * 2.2, -0.01, kHeadY + hr * 3.0, 0, kHeadY + hr * 3.1);
+        cairo_curve_to(cr, 0.01, kHeadY + hr * 3.0, hr * 0.9, kHeadY + hr * 2.2, hr * 0.95, kHeadY + hr * 0.1);
+        cairo_curve_to(cr, hr * 0.5, kHeadY + hr * 0.7, -hr * 0.5, kHeadY + hr * 0.7, -hr * 0.95, kHeadY + hr * 0.1);
+        cairo_close_path(cr);
+        FillOutlined(cr, Mix(tint, {0.9, 0.88, 0.8}, 0.6), Mix(st.dark, kInk, 0.5), 0.01);
+    }
+    if (b.legs && !r.Has("robe")) { // a belt gives the figure a waist
+        Line(cr, -0.125 * b.bulk, kHipY + 0.005, 0.125 * b.bulk, kHipY + 0.005, 0.025, Mix(tint, kInk, 0.7));
+        Disc(cr, 0, kHipY + 0.005, 0.02, kGold);
     }
     DrawHeadOrnament(cr, head, hr, st.light);
     if (!gear.empty()) DrawGear(cr, gear, hx, hy, st.light, tint);
@@ -1369,7 +1387,8 @@ void DrawRitual(TInk& ink, const TArtRecipe& r, TRandom& rnd) {
     ink.Stroke(0.08);
     for (int i = 0; i < points; ++i) {
         const double a = -kPi / 2 + i * 2 * kPi / points;
-        const double b = -kPi / 2 + ((i + points / 2) % points) * 2 * kPi / points;
+        const int step = std::max(1, (points - 1) / 2);
+        const double b = -kPi / 2 + ((i + step) % points) * 2 * kPi / points;
         cairo_move_to(cr, 0.95 * std::cos(a), 0.95 * std::sin(a));
         cairo_line_to(cr, 0.95 * std::cos(b), 0.95 * std::sin(b));
     }
@@ -1986,8 +2005,11 @@ std::string CheckRecipe(const TArtRecipe& recipe, bool creature) {
 }
 
 TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
-    const TElementStyle st = StyleOf(element);
+    TElementStyle st = StyleOf(element);
     const TRgb tint = r.Has("tint") ? Tints().at(r.Get("tint")) : st.tint;
+    // each card's sky leans a little towards its tint, so that kin stay apart
+    st.skyTop = Mix(st.skyTop, tint, 0.12);
+    st.skyBottom = Mix(st.skyBottom, tint, 0.12);
     TRandom rnd(r.card);
     const int w = creature ? kCreatureWidth : kSpellWidth, h = creature ? kCreatureHeight : kSpellHeight;
     TSurface surface = NewSurface(w, h);
@@ -2033,7 +2055,7 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
         cairo_fill(cr);
         cairo_restore(cr);
         // the emblem with its glow
-        const double ex = w * 0.46, ey = h * 0.56, es = 25;
+        const double ex = w * 0.46, ey = h * 0.56, es = 27;
         Glow(cr, ex, ey, 38, Mix(tint, st.light, 0.5), 0.7);
         cairo_pattern_t* fill = cairo_pattern_create_linear(-1, -1, 1, 1);
         Stop(fill, 0, Mix(tint, {1, 1, 1}, 0.75));
