@@ -988,7 +988,8 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         cairo_line_to(cr, -0.45, -0.6);
         cairo_line_to(cr, -0.34, -0.58);
         cairo_close_path(cr);
-        batWing(1, -0.4, 0.48, 0.55);
+        batWing(1, -0.4, 0.48, 0.6);
+        batWing(-1, -0.42, 0.3, 0.45);
         cairo_move_to(cr, 0.3, -0.35);
         cairo_curve_to(cr, 0.45, -0.4, 0.42, -0.2, 0.46, -0.15);
         cairo_line_to(cr, 0.4, -0.18);
@@ -1027,6 +1028,7 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
     } else if (kind == "spider") {
         ellipse(0.08, -0.3, 0.18, 0.16);
         ellipse(-0.12, -0.27, 0.1, 0.09);
+        cairo_fill(cr); // the legs are strokes, which would clear the body's path
         cairo_set_line_width(cr, 0.035);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         for (int i = 0; i < 4; ++i) {
@@ -1076,6 +1078,7 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         legs(lizard ? std::initializer_list<double>{-0.18, -0.1, 0.14, 0.22}
                     : std::initializer_list<double>{-0.16, -0.06, 0.14, 0.24},
              lizard ? -0.12 : -0.3, lizard ? 0.05 : 0.07);
+        cairo_fill(cr); // the tail is a stroke, which would clear the body's path
         cairo_set_line_width(cr, lizard ? 0.06 : 0.04);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_move_to(cr, 0.32, lizard ? -0.16 : -0.38);
@@ -1094,10 +1097,18 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
 }
 
 void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, int w, int h) {
-    const bool flyer = r.motif == "dragon" || r.motif == "drake" || r.motif == "wyvern" || r.motif == "griffon" ||
-                       r.motif == "bird";
-    const double base = flyer ? 84 : r.motif == "snake" || r.motif == "spider" ? 80 : 78;
-    const TFigureFrame f = FrameFor(r, base, w * 0.5, h - 5);
+    // size and place of each family inside the picture: scale, centre shift, lift off the ground
+    struct TPlacement {
+        double scale, shift, lift;
+    };
+    static const std::map<std::string, TPlacement> placements = {
+        {"dragon", {84, 0.0, 0}},  {"drake", {84, 0.0, 0}},      {"wyvern", {84, 0.0, 0}},
+        {"griffon", {80, 0.02, 0}}, {"bird", {84, 0.0, 0}},      {"snake", {80, 0.0, 0}},
+        {"spider", {66, -0.02, 6}}, {"turtle", {78, 0.07, 2}},   {"toad", {84, 0.0, 2}},
+        {"rabbit", {84, 0.0, 0}},   {"hamster", {84, -0.05, 0}}, {"bison", {80, 0.03, 0}},
+        {"beast", {80, 0.03, 0}},   {"salamander", {100, 0.03, 14}}};
+    const TPlacement place = placements.at(r.motif);
+    const TFigureFrame f = FrameFor(r, place.scale, w * (0.5 + place.shift), h - 5 - place.lift);
     const TSurface mask = MaskOf(w, h, f.matrix, [&](cairo_t* mc) { BeastPath(mc, r.motif); });
     cairo_save(cr);
     cairo_set_matrix(cr, &f.matrix);
