@@ -1,6 +1,6 @@
-// The card pictures and card parts the build paints: every one loads through the
-// game's own loaders in the pixel format class the card painting asks for, at the
-// size the card frame is cut for; no two pictures are near-duplicates; painting
+// The card pictures, card parts and duel-screen pictures the build paints: every one
+// loads through the game's own loaders in the pixel format class its screen asks for,
+// at the size the card frame and the screen are cut for; no two pictures are near-duplicates; painting
 // again gives the same bytes; and bad recipes are refused with the line at fault.
 #include "ArtPainter.h"
 #include "ArtRecipes.h"
@@ -59,10 +59,10 @@ TEST_F(BuiltCardArt, EveryCardPictureLoadsInItsClassAndSize) {
     }
 }
 
-TEST_F(BuiltCardArt, SharedPartsLoadInTheirClassesAndSizes) {
+TEST_F(BuiltCardArt, SharedPicturesLoadInTheirClassesAndSizes) {
     struct TPart {
         const char* name;
-        int atlas;
+        int atlas; // -1: a texture of its own
         int TFormatClasses::*format;
         int width, height;
         std::array<int, 2> clear; // a pixel outside the shape, or {-1, -1} for opaque pictures
@@ -77,6 +77,21 @@ TEST_F(BuiltCardArt, SharedPartsLoadInTheirClassesAndSizes) {
         {"images\\cards\\price", 512, &TFormatClasses::trueColorAlpha, 44, 22, {0, 0}},
         {"images\\cards\\premium", 512, &TFormatClasses::trueColorAlpha, 24, 24, {0, 0}},
         {"images\\combat\\twirl", 512, &TFormatClasses::trueColorAlpha, 128, 128, {4, 64}},
+        {"images\\Combat\\panel", -1, &TFormatClasses::trueColorAlpha, 1024, 768, {600, 300}},
+        {"images\\combat\\slot", 512, &TFormatClasses::trueColorAlpha, 91, 96, {0, 0}},
+        {"images\\Combat\\hand", -1, &TFormatClasses::trueColorAlpha, 730, 100, {0, 0}},
+        {"images\\combat\\AbilityUsed", 512, &TFormatClasses::trueColorAlpha, 85, 30, {0, 0}},
+        {"images\\combat\\DefUseAbility", 512, &TFormatClasses::trueColorAlpha, 85, 30, {0, 0}},
+        {"images\\combat\\UseAbility", 512, &TFormatClasses::trueColorAlpha, 85, 30, {0, 0}},
+        {"images\\combat\\chat_add", 512, &TFormatClasses::trueColorAlpha, 20, 20, {19, 19}},
+        {"images\\combat\\net_icon", 512, &TFormatClasses::trueColorAlpha, 32, 32, {0, 0}},
+        {"images\\combat\\GoodEff", 512, &TFormatClasses::trueColorAlpha, 16, 16, {0, 0}},
+        {"images\\combat\\BadEff", 512, &TFormatClasses::trueColorAlpha, 16, 16, {0, 0}},
+        {"images\\bgtextures\\abstract1", -1, &TFormatClasses::trueColorLow, 256, 256, {-1, -1}},
+        {"images\\bgtextures\\abstract2", -1, &TFormatClasses::trueColorLow, 256, 256, {-1, -1}},
+        {"images\\bgtextures\\vyreanmage", 512, &TFormatClasses::trueColorLow, 512, 512, {-1, -1}},
+        {"images\\bgtextures\\bluewind", 512, &TFormatClasses::trueColorLow, 512, 512, {-1, -1}},
+        {"images\\bgtextures\\light", 512, &TFormatClasses::trueColorAlpha, 256, 224, {0, 0}},
     };
     for (const TPart& part : parts) {
         SCOPED_TRACE(part.name);
@@ -147,7 +162,7 @@ TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
         EXPECT_EQ(test::ReadBytes(entry.path()), test::ReadBytes(built)) << built;
         ++compared;
     }
-    EXPECT_EQ(compared, kCardCount + 9u);
+    EXPECT_EQ(compared, kCardCount + 9u + 15u);
 }
 
 TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {

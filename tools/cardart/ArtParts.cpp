@@ -102,12 +102,12 @@ TSurface Glow(double left, double top, double right, double bottom, double radiu
     const int size = 128;
     TSurface s = NewSurface(size, size);
     cairo_t* cr = cairo_create(s.get());
-    const double inset = 14;
-    for (int i = 14; i >= 0; --i) {
-        const double grow = i;
+    // rings from the outside in, each adding a little, so the halo fades to nothing at its edge
+    constexpr int kRings = 15;
+    for (int i = kRings - 1; i >= 0; --i) {
+        const double grow = i, t = 1.0 - grow / kRings;
         RoundedRect(cr, left - grow, top - grow, right - left + 2 * grow, bottom - top + 2 * grow, radius + grow);
-        const double t = 1.0 - grow / inset;
-        Rgb(cr, 1.0, 0.95, 0.75, 0.09 + 0.1 * t * t);
+        Rgb(cr, 1.0, 0.95, 0.75, 0.16 * t * t);
         cairo_fill(cr);
     }
     cairo_destroy(cr);

@@ -1,5 +1,6 @@
-// duelmoor-cardart: paints the card pictures from their recipes and writes them as
-// TGA files into a data root: "images/cards/<card name without blanks and ^>.tga",
+// duelmoor-cardart: paints the card pictures from their recipes, the shared card parts
+// and the duel screen's pictures, and writes them as TGA files into a data root; card
+// pictures are "images/cards/<card name without blanks and ^>.tga",
 // creatures as opaque 24-bit pictures, spells as 32-bit pictures with alpha, rows top
 // first. Every card of the catalogue needs exactly one recipe, and a recipe must name
 // a card. The same recipes always give the same bytes. With --sheet it also renders a
@@ -11,6 +12,7 @@
 #include "ArtParts.h"
 #include "ArtPainter.h"
 #include "ArtRecipes.h"
+#include "ArtScreens.h"
 #include "duel/CardCatalogue.h"
 #include "platform/Files.h"
 
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
             pictures.push_back(std::move(picture));
         }
         WriteCardParts(args[1]);
+        WriteScreenPictures(args[1]);
         if (args.size() == 4) WriteSheet(pictures, args[3]);
     } catch (const TRecipeError& e) {
         std::fprintf(stderr, "%s: %s\n", args[0].c_str(), e.what());
