@@ -411,7 +411,7 @@ void DrawGear(cairo_t* cr, const std::string& gear, double hx, double hy, TRgb l
             FillOutlined(cr, Mix(kWood, kInk, 0.2), kInk, o);
         }
     } else if (gear == "spear" || gear == "trident" || gear == "staff" || gear == "wand") {
-        const double top = gear == "wand" ? hy - 0.22 : hy - 0.55;
+        const double top = gear == "wand" ? hy - 0.22 : hy - 0.45;
         const double bottom = gear == "wand" ? hy + 0.04 : std::min(hy + 0.45, 0.0);
         Line(cr, hx, bottom, hx, top, gear == "wand" ? 0.02 : 0.03, gear == "staff" ? kWood : Mix(kWood, kSteel, 0.3));
         if (gear == "spear") {
@@ -786,17 +786,19 @@ struct TFigureFrame {
     cairo_matrix_t matrix;
 };
 
-TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double ground) {
+TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double ground, double maxScale = 1e9) {
     const std::string size = r.Get("size");
-    const double s = baseScale * (size == "small" ? 0.82 : size == "large" ? 1.12 : 1.0);
+    const double s = std::min(maxScale, baseScale * (size == "small" ? 0.82 : size == "large" ? 1.12 : 1.0));
     TFigureFrame f{cx, ground, s, {}};
     cairo_matrix_init(&f.matrix, s, 0, 0, s, cx, ground);
     return f;
 }
 
-void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, int w, int h) {
+void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, int element, const TElementStyle& st, TRgb tint, int w,
+                         int h) {
     const TBuild b = BuildOf(r.motif);
-    const TFigureFrame f = FrameFor(r, 80 * b.height, w * 0.46, h - 4);
+    // the tallest figures still keep their heads inside the picture
+    const TFigureFrame f = FrameFor(r, 80 * b.height, w * 0.46, h - 4, h - 12.0);
     const std::string gear = r.Get("gear"), head = r.Get("head");
     const double sw = 0.19 * b.bulk, hr = 0.085 * b.head;
     double hx = sw + 0.05, hy = -0.45;
@@ -821,6 +823,31 @@ void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, const TElementStyle& 
 
     cairo_save(cr);
     cairo_set_matrix(cr, &f.matrix);
+    if (r.motif == "elemental") { // the element itself rising from the shoulders and head
+        const TRgb bright = Mix(st.light, {1, 1, 1}, 0.4);
+        for (int i = 0; i < 5; ++i) {
+            const double x = -0.2 + i * 0.1, y = i == 2 ? -0.98 : -0.8 - (i % 2) * 0.06;
+            if (element == 1) {
+                cairo_move_to(cr, x - 0.04, y + 0.04);
+                cairo_curve_to(cr, x - 0.04, y - 0.04, x, y - 0.06, x + 0.01, y - 0.13);
+                cairo_curve_to(cr, x + 0.03, y - 0.06, x + 0.05, y - 0.03, x + 0.04, y + 0.04);
+                cairo_close_path(cr);
+                Source(cr, bright, 0.9);
+                cairo_fill(cr);
+            } else if (element == 2) {
+                Disc(cr, x, y - 0.04, 0.022, bright, 0.8);
+            } else if (element == 3) {
+                cairo_set_line_width(cr, 0.015);
+                cairo_arc(cr, x, y - 0.02, 0.05, kPi, 2 * kPi);
+                Source(cr, bright, 0.8);
+                cairo_stroke(cr);
+            } else {
+                cairo_rectangle(cr, x - 0.025, y - 0.06, 0.05, 0.045);
+                Source(cr, Mix(tint, st.dark, 0.3));
+                cairo_fill(cr);
+            }
+        }
+    }
     if (r.motif == "elemental") { // swirls of the element running through the body
         cairo_set_line_width(cr, 0.02);
         for (int i = 0; i < 4; ++i) {
@@ -928,9 +955,43 @@ void PaintGolem(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
     cairo_restore(cr);
 }
 
-// A four-legged or winged beast; its family picks the shape.
+// a membrane wing: the leading edge arcs up to the tip, the trailing edge hangs in
+// scallops between the fingers back to the body
+void BatWing(cairo_t* cr, double sx, double rootY, double span, double rise) {
+    cairo_fill(cr);
+    cairo_move_to(cr, 0.0, rootY);
+    cairo_curve_to(cr, sx * span * 0.25, rootY - rise * 1.15, sx * span * 0.7, rootY - rise * 1.1, sx * span,
+                   rootY - rise);
+    const double fingers[3][2] = {{0.8, 0.35}, {0.55, 0.2}, {0.3, 0.12}};
+    double px = span, py = rise;
+    for (const auto& f : fingers) {
+        cairo_curve_to(cr, sx * (px - 0.04), rootY - py * 0.5, sx * (f[0] + 0.06), rootY - f[1] * 0.4,
+                       sx * span * f[0], rootY - rise * f[1]);
+        px = span * f[0];
+        py = rise * f[1];
+    }
+    cairo_curve_to(cr, sx * span * 0.2, rootY - rise * 0.02, sx * 0.05, rootY + 0.02, 0.0, rootY + 0.04);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The membrane wings of a flyer, painted lighter behind its body so its head stays readable.
+void WingsPath(cairo_t* cr, const std::string& kind) {
+    if (kind == "griffon") {
+        BatWing(cr, 1, -0.4, 0.48, 0.6);
+        BatWing(cr, -1, -0.42, 0.3, 0.45);
+    } else if (kind == "dragon" || kind == "drake" || kind == "wyvern") {
+        const double big = kind == "dragon" ? 1.0 : 0.85, rise = kind == "wyvern" ? 0.62 : 0.5;
+        BatWing(cr, -1, -0.38 * big, 0.5, rise);
+        BatWing(cr, 1, -0.38 * big, 0.5, rise);
+    }
+}
+
+// A four-legged or winged beast; its family picks the shape. Every part is filled on
+// its own, so overlapping parts drawn in opposite directions never cancel.
 void BeastPath(cairo_t* cr, const std::string& kind) {
     auto ellipse = [&](double x, double y, double rx, double ry, double angle = 0) {
+        cairo_fill(cr);
         cairo_save(cr);
         cairo_translate(cr, x, y);
         cairo_rotate(cr, angle);
@@ -938,36 +999,33 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
         cairo_restore(cr);
+        cairo_fill(cr);
     };
     auto legs = [&](std::initializer_list<double> xs, double top, double width) {
+        cairo_fill(cr);
         for (const double x : xs) cairo_rectangle(cr, x - width / 2, top, width, -top);
-    };
-    auto batWing = [&](double sx, double rootY, double span, double rise) {
-        cairo_move_to(cr, 0.0, rootY);
-        cairo_curve_to(cr, sx * span * 0.3, rootY - rise, sx * span * 0.7, rootY - rise * 1.1, sx * span, rootY - rise * 0.9);
-        cairo_line_to(cr, sx * span * 0.85, rootY - rise * 0.45);
-        cairo_line_to(cr, sx * span * 0.62, rootY - rise * 0.5);
-        cairo_line_to(cr, sx * span * 0.5, rootY - rise * 0.12);
-        cairo_line_to(cr, sx * span * 0.3, rootY - rise * 0.25);
-        cairo_close_path(cr);
+        cairo_fill(cr);
     };
     if (kind == "dragon" || kind == "drake" || kind == "wyvern") {
         const double big = kind == "dragon" ? 1.0 : 0.85;
         ellipse(0.0, -0.3 * big, 0.3 * big, 0.15 * big);
-        batWing(-1, -0.38 * big, 0.5, kind == "wyvern" ? 0.62 : 0.5);
-        batWing(1, -0.38 * big, 0.5, kind == "wyvern" ? 0.62 : 0.5);
         // neck and head
-        cairo_move_to(cr, -0.18 * big, -0.36 * big);
-        cairo_curve_to(cr, -0.3, -0.55, -0.2, -0.7, -0.26, -0.8);
-        cairo_line_to(cr, -0.42, -0.76);
-        cairo_line_to(cr, -0.44, -0.82);
-        cairo_line_to(cr, -0.24, -0.9);
-        cairo_curve_to(cr, -0.1, -0.82, -0.1, -0.6, -0.04, -0.38 * big);
+        cairo_move_to(cr, -0.18 * big, -0.38 * big);
+        cairo_curve_to(cr, -0.32, -0.5, -0.2, -0.66, -0.26, -0.74);
+        cairo_line_to(cr, -0.12, -0.7);
+        cairo_curve_to(cr, -0.12, -0.6, -0.1, -0.5, -0.02, -0.4 * big);
         cairo_close_path(cr);
-        if (kind == "dragon") {
-            cairo_move_to(cr, -0.2, -0.88);
-            cairo_line_to(cr, -0.12, -1.0);
-            cairo_line_to(cr, -0.16, -0.86);
+        cairo_fill(cr);
+        ellipse(-0.22, -0.78, 0.09, 0.065, -0.2);
+        cairo_move_to(cr, -0.26, -0.8);
+        cairo_line_to(cr, -0.42, -0.74);
+        cairo_line_to(cr, -0.4, -0.7);
+        cairo_line_to(cr, -0.22, -0.72);
+        cairo_close_path(cr);
+        if (kind != "wyvern") {
+            cairo_move_to(cr, -0.2, -0.82);
+            cairo_line_to(cr, -0.1, -0.96);
+            cairo_line_to(cr, -0.14, -0.8);
             cairo_close_path(cr);
         }
         // tail
@@ -988,8 +1046,6 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         cairo_line_to(cr, -0.45, -0.6);
         cairo_line_to(cr, -0.34, -0.58);
         cairo_close_path(cr);
-        batWing(1, -0.4, 0.48, 0.6);
-        batWing(-1, -0.42, 0.3, 0.45);
         cairo_move_to(cr, 0.3, -0.35);
         cairo_curve_to(cr, 0.45, -0.4, 0.42, -0.2, 0.46, -0.15);
         cairo_line_to(cr, 0.4, -0.18);
@@ -1102,7 +1158,7 @@ void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
         double scale, shift, lift;
     };
     static const std::map<std::string, TPlacement> placements = {
-        {"dragon", {84, 0.0, 0}},  {"drake", {84, 0.0, 0}},      {"wyvern", {84, 0.0, 0}},
+        {"dragon", {74, 0.04, 2}},  {"drake", {80, 0.03, 0}},      {"wyvern", {80, 0.03, 0}},
         {"griffon", {80, 0.02, 0}}, {"bird", {84, 0.0, 0}},      {"snake", {80, 0.0, 0}},
         {"spider", {66, -0.02, 6}}, {"turtle", {78, 0.07, 2}},   {"toad", {84, 0.0, 2}},
         {"rabbit", {84, 0.0, 0}},   {"hamster", {84, -0.05, 0}}, {"bison", {80, 0.03, 0}},
@@ -1116,15 +1172,18 @@ void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
     if (r.motif == "bird") Glow(cr, 0, -0.55, 0.5, {1.0, 0.6, 0.2}, 0.8);
     cairo_restore(cr);
     const double alpha = r.Has("phantom") ? 0.72 : 1.0;
+    const TRgb body = Mix(tint, st.dark, r.motif == "bird" ? 0.1 : 0.45);
     cairo_push_group(cr);
-    PaintSilhouette(cr, mask.get(), Mix(tint, st.dark, r.motif == "bird" ? 0.1 : 0.45), st.light, w, h);
+    const TSurface wings = MaskOf(w, h, f.matrix, [&](cairo_t* mc) { WingsPath(mc, r.motif); });
+    PaintSilhouette(cr, wings.get(), Mix(body, st.light, 0.3), st.light, w, h);
+    PaintSilhouette(cr, mask.get(), body, st.light, w, h);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
     // eyes
     cairo_save(cr);
     cairo_set_matrix(cr, &f.matrix);
     static const std::map<std::string, std::pair<double, double>> eyes = {
-        {"dragon", {-0.3, -0.82}}, {"drake", {-0.3, -0.82}},  {"wyvern", {-0.3, -0.82}},   {"griffon", {-0.3, -0.64}},
+        {"dragon", {-0.25, -0.79}}, {"drake", {-0.25, -0.79}},  {"wyvern", {-0.25, -0.79}},   {"griffon", {-0.3, -0.64}},
         {"bird", {-0.03, -0.78}},  {"snake", {-0.08, -0.84}}, {"spider", {-0.16, -0.3}},   {"turtle", {-0.48, -0.22}},
         {"toad", {-0.14, -0.43}},  {"rabbit", {-0.05, -0.56}}, {"hamster", {-0.06, -0.57}}, {"bison", {-0.33, -0.38}},
         {"beast", {-0.32, -0.52}}, {"salamander", {-0.32, -0.19}}};
@@ -2033,7 +2092,7 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
         else if (r.motif == "wall") PaintWall(cr, r, st, tint, rnd, w, h);
         else if (r.motif == "tower") PaintTower(cr, r, st, tint, w, h);
         else if (kBeasts.count(r.motif)) PaintBeast(cr, r, st, tint, w, h);
-        else PaintStandingFigure(cr, r, st, tint, w, h);
+        else PaintStandingFigure(cr, r, element, st, tint, w, h);
         Vignette(cr, w, h);
     } else {
         // the tablet: dark rim, element-coloured face, light inner border
