@@ -1385,6 +1385,18 @@ public:
         }
         cairo_stroke(cr_);
     }
+    // Strokes the current path as a thin dark line on top of the fills (folds, facets, cracks).
+    void Detail(double width) {
+        if (pass_ == 1) {
+            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_width(cr_, width);
+            Source(cr_, outline_);
+            cairo_stroke(cr_);
+        } else {
+            cairo_new_path(cr_);
+        }
+    }
     cairo_t* cr() const { return cr_; }
 
 private:
@@ -1499,7 +1511,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_move_to(cr, -0.35, 0.1);
         cairo_curve_to(cr, -0.2, -0.4, 0.3, -0.3, 0.2, 0.0);
         cairo_curve_to(cr, 0.15, 0.25, -0.2, 0.2, -0.05, -0.05);
-        ink.Stroke(0.06);
+        ink.Detail(0.06);
         for (int i = 0; i < 6; ++i) {
             const double a = i * kPi / 3 + 0.3;
             cairo_move_to(cr, 0.72 * std::cos(a), 0.72 * std::sin(a));
@@ -1533,7 +1545,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
             cairo_move_to(cr, x, 0.4);
             cairo_line_to(cr, x, 0.65);
         }
-        ink.Stroke(0.03);
+        ink.Detail(0.04);
     } else if (name == "rune") {
         const int variant = std::stoi(r.Get("variant", "1"));
         cairo_rectangle(cr, -0.55, -0.85, 1.1, 1.7);
@@ -1579,7 +1591,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
                 cairo_line_to(cr, s * 0.7, -0.3 + i * 0.22);
             }
         }
-        ink.Stroke(0.035);
+        ink.Detail(0.04);
         if (r.Has("lock")) {
             Circle(cr, 0, 0.05, 0.2);
             ink.Fill();
@@ -1619,7 +1631,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         Star(cr, 12, 1.0, 0.45);
         ink.Fill();
         Circle(cr, 0, 0, 0.28);
-        ink.Stroke(0.08);
+        ink.Detail(0.08);
     } else if (name == "sword" || name == "dagger") {
         const double len = name == "sword" ? 1.5 : 0.9;
         cairo_move_to(cr, -0.12, 0.45);
@@ -1710,7 +1722,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_line_to(cr, 0, 0.6);
         cairo_move_to(cr, -0.5, -0.25);
         cairo_line_to(cr, 0.5, -0.25);
-        ink.Stroke(0.06);
+        ink.Detail(0.07);
     } else if (name == "crystal" || name == "crystals") {
         const int count = name == "crystals" ? 2 : 1;
         for (int i = 0; i < count; ++i) {
@@ -1728,13 +1740,13 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
             cairo_move_to(cr, x, -0.95 * s);
             cairo_line_to(cr, x, 0.8 * s);
         }
-        ink.Stroke(0.04);
+        ink.Detail(0.04);
         if (r.Has("cracked")) {
             cairo_move_to(cr, -0.3, -0.3);
             cairo_line_to(cr, 0.05, 0.0);
             cairo_line_to(cr, -0.1, 0.2);
             cairo_line_to(cr, 0.25, 0.5);
-            ink.Stroke(0.07);
+            ink.Detail(0.07);
         }
     } else if (name == "scales") {
         cairo_move_to(cr, 0, -0.85);
@@ -1785,7 +1797,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_line_to(cr, 0.1, -0.75);
         cairo_move_to(cr, -0.3, -0.05);
         cairo_line_to(cr, 0.3, -0.65);
-        ink.Stroke(0.05);
+        ink.Detail(0.05);
         if (r.Has("twin")) {
             Circle(cr, 0, -0.12, 0.2);
             ink.Fill();
@@ -1832,7 +1844,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
             cairo_move_to(cr, 0, 0.7);
             cairo_line_to(cr, 0.82 * std::cos(a), 0.3 + 0.82 * std::sin(a));
         }
-        ink.Stroke(0.04);
+        ink.Detail(0.04);
         Circle(cr, 0, 0.1, 0.14);
         ink.Fill();
     } else if (name == "chain") {
@@ -1878,7 +1890,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         ink.Fill();
         cairo_move_to(cr, -0.6, 0.95);
         cairo_line_to(cr, 0.55, -0.85);
-        ink.Stroke(0.04);
+        ink.Detail(0.04);
     } else if (name == "sprout") {
         cairo_move_to(cr, 0, 0.85);
         cairo_curve_to(cr, 0, 0.3, -0.05, 0, 0, -0.3);
@@ -1988,7 +2000,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         ink.Fill();
         cairo_move_to(cr, -0.8, 0.8);
         cairo_line_to(cr, 0.5, -0.5);
-        ink.Stroke(0.05);
+        ink.Detail(0.05);
     } else if (name == "wave") {
         for (int i = 0; i < 2; ++i) {
             const double y = -0.2 + i * 0.5;
