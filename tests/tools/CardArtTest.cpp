@@ -9,10 +9,9 @@
 #include "engine2/engineTools.h"
 #include "platform/Files.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace dm {
@@ -106,8 +105,14 @@ TEST_F(BuiltCardArt, SharedPicturesLoadInTheirClassesAndSizes) {
         }
     }
     // the masks are the card's outline: solid where the card is
-    EXPECT_EQ(PixelAt(*LoadImageFromFile("images\\cards\\creatMask", 256, 256, classes.trueColorAlphaLow), 42, 50).a, 255);
-    EXPECT_EQ(PixelAt(*LoadImageFromFile("images\\cards\\spellMask", 256, 256, classes.trueColorAlphaLow), 42, 43).a, 255);
+    EXPECT_EQ(
+        PixelAt(*LoadImageFromFile("images\\cards\\creatMask", 256, 256, classes.trueColorAlphaLow), 42, 50)
+            .a,
+        255);
+    EXPECT_EQ(
+        PixelAt(*LoadImageFromFile("images\\cards\\spellMask", 256, 256, classes.trueColorAlphaLow), 42, 43)
+            .a,
+        255);
 }
 
 // A picture shrunk to 12 x 12 cells of average colour, spells laid on mid grey.

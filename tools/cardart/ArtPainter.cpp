@@ -48,14 +48,18 @@ struct TElementStyle {
 
 TElementStyle StyleOf(int element) {
     switch (element) {
-    case 1: return {{0.24, 0.04, 0.04}, {0.96, 0.44, 0.12}, {0.17, 0.05, 0.03}, {1.0, 0.74, 0.32},
-                    {0.12, 0.03, 0.02}, Tints().at("red")};
-    case 2: return {{0.02, 0.10, 0.25}, {0.16, 0.52, 0.70}, {0.03, 0.15, 0.28}, {0.62, 0.93, 1.0},
-                    {0.02, 0.06, 0.15}, Tints().at("blue")};
-    case 3: return {{0.30, 0.50, 0.80}, {0.86, 0.93, 1.00}, {0.50, 0.60, 0.76}, {1.0, 1.0, 0.90},
-                    {0.10, 0.15, 0.30}, Tints().at("white")};
-    default: return {{0.26, 0.38, 0.18}, {0.88, 0.82, 0.52}, {0.15, 0.22, 0.08}, {0.98, 0.92, 0.58},
-                     {0.09, 0.11, 0.04}, Tints().at("green")};
+    case 1:
+        return {{0.24, 0.04, 0.04}, {0.96, 0.44, 0.12}, {0.17, 0.05, 0.03},
+                {1.0, 0.74, 0.32},  {0.12, 0.03, 0.02}, Tints().at("red")};
+    case 2:
+        return {{0.02, 0.10, 0.25}, {0.16, 0.52, 0.70}, {0.03, 0.15, 0.28},
+                {0.62, 0.93, 1.0},  {0.02, 0.06, 0.15}, Tints().at("blue")};
+    case 3:
+        return {{0.30, 0.50, 0.80}, {0.86, 0.93, 1.00}, {0.50, 0.60, 0.76},
+                {1.0, 1.0, 0.90},   {0.10, 0.15, 0.30}, Tints().at("white")};
+    default:
+        return {{0.26, 0.38, 0.18}, {0.88, 0.82, 0.52}, {0.15, 0.22, 0.08},
+                {0.98, 0.92, 0.58}, {0.09, 0.11, 0.04}, Tints().at("green")};
     }
 }
 
@@ -81,18 +85,19 @@ private:
 // ---- motif vocabulary ----
 
 const std::set<std::string, std::less<>> kRaces = {
-    "human", "elf",   "orc",   "goblin",  "ogre",    "troll",  "dwarf", "halfling", "minotaur", "titan",
+    "human", "elf",   "orc",    "goblin",  "ogre",    "troll",  "dwarf", "halfling",  "minotaur", "titan",
     "demon", "angel", "efreet", "phantom", "merfolk", "faerie", "golem", "elemental", "spirit"};
-const std::set<std::string, std::less<>> kBeasts = {"dragon", "drake",  "wyvern", "griffon",    "bird",
-                                                    "snake",  "spider", "turtle", "toad",       "rabbit",
-                                                    "hamster", "bison", "beast",  "salamander", "wall",
-                                                    "tower"};
+const std::set<std::string, std::less<>> kBeasts = {
+    "dragon", "drake",  "wyvern",  "griffon", "bird",  "snake",      "spider", "turtle",
+    "toad",   "rabbit", "hamster", "bison",   "beast", "salamander", "wall",   "tower"};
 const std::set<std::string, std::less<>> kGear = {
-    "sword", "axe",  "spear", "trident", "staff", "club",  "hammer",  "dagger", "bow", "crossbow",
-    "sling", "orb",  "book",  "wand",    "shield", "net", "lantern", "horn",   "scales", "mirror"};
-const std::set<std::string, std::less<>> kHeads = {"hood", "crown", "helm", "hat", "horns", "halo", "antlers"};
-const std::set<std::string, std::less<>> kMarks = {"eye", "rune", "spiral", "lightning", "star", "moon", "sun"};
-const std::set<std::string, std::less<>> kPatterns = {"bricks", "flames", "ice",    "runes",  "blood",
+    "sword", "axe", "spear", "trident", "staff",  "club", "hammer",  "dagger", "bow",    "crossbow",
+    "sling", "orb", "book",  "wand",    "shield", "net",  "lantern", "horn",   "scales", "mirror"};
+const std::set<std::string, std::less<>> kHeads = {"hood",  "crown", "helm",   "hat",
+                                                   "horns", "halo",  "antlers"};
+const std::set<std::string, std::less<>> kMarks = {"eye",  "rune", "spiral", "lightning",
+                                                   "star", "moon", "sun"};
+const std::set<std::string, std::less<>> kPatterns = {"bricks", "flames",    "ice",    "runes", "blood",
                                                       "drips",  "lightning", "mirror", "vines", "moss"};
 const std::set<std::string, std::less<>> kSizes = {"small", "large"};
 
@@ -102,7 +107,7 @@ const std::set<std::string, std::less<>> kSizes = {"small", "large"};
 struct TBuild {
     double bulk = 1, head = 1, height = 1;
     bool legs = true;
-    std::string ears;  // "", "pointed", "big", "fins"
+    std::string ears; // "", "pointed", "big", "fins"
     bool tusks = false, beard = false, snout = false, horns = false;
     std::string lower; // "", "tail", "wisp"
     std::string wings; // "", "insect", "feather", "bat"
@@ -158,11 +163,14 @@ constexpr double kHipY = -0.42;
 // Where the gear hand rests for each kind of gear: raised, forward or down.
 void HandFor(const std::string& gear, double sw, double& hx, double& hy) {
     static const std::set<std::string> raised = {"sword", "wand", "orb", "hammer", "sling", "trident"};
-    static const std::set<std::string> forward = {"bow",  "crossbow", "net",    "lantern", "book",
-                                                  "shield", "mirror", "scales", "horn"};
-    if (raised.count(gear)) hx = sw + 0.13, hy = -0.9;
-    else if (forward.count(gear)) hx = sw + 0.15, hy = -0.62;
-    else hx = sw + 0.09, hy = -0.5;
+    static const std::set<std::string> forward = {"bow",    "crossbow", "net",    "lantern", "book",
+                                                  "shield", "mirror",   "scales", "horn"};
+    if (raised.count(gear))
+        hx = sw + 0.13, hy = -0.9;
+    else if (forward.count(gear))
+        hx = sw + 0.15, hy = -0.62;
+    else
+        hx = sw + 0.09, hy = -0.5;
 }
 
 // The silhouette of a standing figure, added to the current path (filled with winding).
@@ -272,15 +280,17 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
             cairo_move_to(cr, s * hr * 0.5, kHeadY - hr * 0.6);
             cairo_curve_to(cr, s * (hr + 0.06), kHeadY - hr * 0.9, s * (hr + 0.09), kHeadY - hr * 1.8,
                            s * (hr + 0.03), kHeadY - hr * 2.6);
-            cairo_curve_to(cr, s * (hr + 0.04), kHeadY - hr * 1.6, s * hr * 0.9, kHeadY - hr * 0.9, s * hr * 0.8,
-                           kHeadY - hr * 0.1);
+            cairo_curve_to(cr, s * (hr + 0.04), kHeadY - hr * 1.6, s * hr * 0.9, kHeadY - hr * 0.9,
+                           s * hr * 0.8, kHeadY - hr * 0.1);
             cairo_close_path(cr);
         }
     }
     if (head == "hood") {
         cairo_move_to(cr, -hr * 1.55, kShoulderY + 0.01);
-        cairo_curve_to(cr, -hr * 1.7, kHeadY - hr * 1.2, -hr * 0.5, kHeadY - hr * 1.8, hr * 0.3, kHeadY - hr * 2.1);
-        cairo_curve_to(cr, hr * 0.4, kHeadY - hr * 1.6, hr * 1.7, kHeadY - hr * 1.0, hr * 1.55, kShoulderY + 0.01);
+        cairo_curve_to(cr, -hr * 1.7, kHeadY - hr * 1.2, -hr * 0.5, kHeadY - hr * 1.8, hr * 0.3,
+                       kHeadY - hr * 2.1);
+        cairo_curve_to(cr, hr * 0.4, kHeadY - hr * 1.6, hr * 1.7, kHeadY - hr * 1.0, hr * 1.55,
+                       kShoulderY + 0.01);
         cairo_close_path(cr);
     } else if (head == "helm") {
         cairo_new_sub_path(cr);
@@ -298,8 +308,10 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         cairo_arc(cr, 0, 0, hr * 1.9, 0, 2 * kPi);
         cairo_restore(cr);
         cairo_move_to(cr, -hr * 1.0, kHeadY - hr * 0.6);
-        cairo_curve_to(cr, -hr * 0.5, kHeadY - hr * 2.0, 0.02, kHeadY - hr * 2.6, hr * 1.2, kHeadY - hr * 3.4);
-        cairo_curve_to(cr, hr * 0.6, kHeadY - hr * 2.4, hr * 0.9, kHeadY - hr * 1.4, hr * 1.0, kHeadY - hr * 0.6);
+        cairo_curve_to(cr, -hr * 0.5, kHeadY - hr * 2.0, 0.02, kHeadY - hr * 2.6, hr * 1.2,
+                       kHeadY - hr * 3.4);
+        cairo_curve_to(cr, hr * 0.6, kHeadY - hr * 2.4, hr * 0.9, kHeadY - hr * 1.4, hr * 1.0,
+                       kHeadY - hr * 0.6);
         cairo_close_path(cr);
     } else if (head == "antlers") {
         cairo_save(cr);
@@ -393,7 +405,8 @@ void DrawGear(cairo_t* cr, const std::string& gear, double hx, double hy, TRgb l
         if (gear == "axe") {
             for (const double s : {-1.0, 1.0}) {
                 cairo_move_to(cr, hx, top - 0.02);
-                cairo_curve_to(cr, hx + s * 0.06, top - 0.04, hx + s * 0.12, top - 0.1, hx + s * 0.15, top - 0.12);
+                cairo_curve_to(cr, hx + s * 0.06, top - 0.04, hx + s * 0.12, top - 0.1, hx + s * 0.15,
+                               top - 0.12);
                 cairo_curve_to(cr, hx + s * 0.12, top, hx + s * 0.12, top + 0.06, hx + s * 0.15, top + 0.14);
                 cairo_curve_to(cr, hx + s * 0.12, top + 0.12, hx + s * 0.06, top + 0.08, hx, top + 0.07);
                 cairo_close_path(cr);
@@ -413,7 +426,8 @@ void DrawGear(cairo_t* cr, const std::string& gear, double hx, double hy, TRgb l
     } else if (gear == "spear" || gear == "trident" || gear == "staff" || gear == "wand") {
         const double top = gear == "wand" ? hy - 0.22 : hy - 0.45;
         const double bottom = gear == "wand" ? hy + 0.04 : std::min(hy + 0.45, 0.0);
-        Line(cr, hx, bottom, hx, top, gear == "wand" ? 0.02 : 0.03, gear == "staff" ? kWood : Mix(kWood, kSteel, 0.3));
+        Line(cr, hx, bottom, hx, top, gear == "wand" ? 0.02 : 0.03,
+             gear == "staff" ? kWood : Mix(kWood, kSteel, 0.3));
         if (gear == "spear") {
             cairo_move_to(cr, hx - 0.035, top + 0.02);
             cairo_line_to(cr, hx, top - 0.14);
@@ -540,7 +554,8 @@ void DrawHeadOrnament(cairo_t* cr, const std::string& head, double hr, TRgb ligh
         Source(cr, Mix(kGold, {1, 1, 1}, 0.4));
         cairo_stroke(cr);
     } else if (head == "helm") {
-        Line(cr, -hr * 1.1, kHeadY - hr * 0.02, hr * 1.1, kHeadY - hr * 0.02, 0.02, Mix(kSteel, light, 0.3), 0.9);
+        Line(cr, -hr * 1.1, kHeadY - hr * 0.02, hr * 1.1, kHeadY - hr * 0.02, 0.02, Mix(kSteel, light, 0.3),
+             0.9);
     }
     (void)light;
 }
@@ -641,7 +656,8 @@ void PaintBackdrop(cairo_t* cr, int element, const TElementStyle& st, TRandom& r
             cairo_fill(cr);
         }
         for (int i = 0; i < 14; ++i)
-            Disc(cr, rnd.Range(0, w), rnd.Range(0, h * 0.9), rnd.Range(0.5, 1.3), {1.0, 0.8, 0.3}, rnd.Range(0.5, 1));
+            Disc(cr, rnd.Range(0, w), rnd.Range(0, h * 0.9), rnd.Range(0.5, 1.3), {1.0, 0.8, 0.3},
+                 rnd.Range(0.5, 1));
         break;
     }
     case 2: { // sea depths: light shafts, wave bands, bubbles
@@ -680,7 +696,8 @@ void PaintBackdrop(cairo_t* cr, int element, const TElementStyle& st, TRandom& r
         for (int i = 0; i < 4; ++i) {
             const double cx = rnd.Range(-10, w + 10), cy = rnd.Range(horizon * 0.3, h * 0.95);
             const double s = rnd.Range(5, 10);
-            for (int k = 0; k < 4; ++k) Disc(cr, cx + (k - 1.5) * s * 0.9, cy - (k % 2) * s * 0.4, s, {1, 1, 1}, 0.55);
+            for (int k = 0; k < 4; ++k)
+                Disc(cr, cx + (k - 1.5) * s * 0.9, cy - (k % 2) * s * 0.4, s, {1, 1, 1}, 0.55);
         }
         cairo_set_line_width(cr, 1.0);
         for (int i = 0; i < 4; ++i) {
@@ -745,7 +762,8 @@ void PaintMark(cairo_t* cr, const std::string& mark, double x, double y, double 
         cairo_stroke(cr);
     } else if (mark == "spiral") {
         cairo_move_to(cr, 0, 0);
-        for (double a = 0; a < 5 * kPi; a += 0.2) cairo_line_to(cr, a / (5 * kPi) * std::cos(a), a / (5 * kPi) * std::sin(a));
+        for (double a = 0; a < 5 * kPi; a += 0.2)
+            cairo_line_to(cr, a / (5 * kPi) * std::cos(a), a / (5 * kPi) * std::sin(a));
         cairo_stroke(cr);
     } else if (mark == "lightning") {
         cairo_move_to(cr, 0.3, -1);
@@ -786,7 +804,8 @@ struct TFigureFrame {
     cairo_matrix_t matrix;
 };
 
-TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double ground, double maxScale = 1e9) {
+TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double ground,
+                      double maxScale = 1e9) {
     const std::string size = r.Get("size");
     const double s = std::min(maxScale, baseScale * (size == "small" ? 0.82 : size == "large" ? 1.12 : 1.0));
     TFigureFrame f{cx, ground, s, {}};
@@ -794,8 +813,8 @@ TFigureFrame FrameFor(const TArtRecipe& r, double baseScale, double cx, double g
     return f;
 }
 
-void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, int element, const TElementStyle& st, TRgb tint, int w,
-                         int h) {
+void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, int element, const TElementStyle& st, TRgb tint,
+                         int w, int h) {
     const TBuild b = BuildOf(r.motif);
     // the tallest figures still keep their heads inside the picture
     const TFigureFrame f = FrameFor(r, 80 * b.height, w * 0.46, h - 4, h - 12.0);
@@ -867,8 +886,9 @@ void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, int element, const TE
         Source(cr, {0, 0, 0}, 0.8);
         cairo_fill(cr);
     }
-    const TRgb eye = r.motif == "elemental" || r.motif == "phantom" || head == "hood" ? Mix(st.light, {1, 1, 1}, 0.5)
-                                                                                         : st.light;
+    const TRgb eye = r.motif == "elemental" || r.motif == "phantom" || head == "hood"
+                         ? Mix(st.light, {1, 1, 1}, 0.5)
+                         : st.light;
     for (const double s : {-1.0, 1.0}) Disc(cr, s * hr * 0.38, kHeadY + hr * 0.05, 0.014, eye);
     if (b.tusks) {
         for (const double s : {-1.0, 1.0}) {
@@ -882,8 +902,10 @@ void PaintStandingFigure(cairo_t* cr, const TArtRecipe& r, int element, const TE
     if (b.beard || r.Has("beard")) {
         cairo_move_to(cr, -hr * 0.95, kHeadY + hr * 0.1);
         cairo_curve_to(cr, -hr * 0.9, kHeadY + hr * 2.2, -0.01, kHeadY + hr * 3.0, 0, kHeadY + hr * 3.1);
-        cairo_curve_to(cr, 0.01, kHeadY + hr * 3.0, hr * 0.9, kHeadY + hr * 2.2, hr * 0.95, kHeadY + hr * 0.1);
-        cairo_curve_to(cr, hr * 0.5, kHeadY + hr * 0.7, -hr * 0.5, kHeadY + hr * 0.7, -hr * 0.95, kHeadY + hr * 0.1);
+        cairo_curve_to(cr, 0.01, kHeadY + hr * 3.0, hr * 0.9, kHeadY + hr * 2.2, hr * 0.95,
+                       kHeadY + hr * 0.1);
+        cairo_curve_to(cr, hr * 0.5, kHeadY + hr * 0.7, -hr * 0.5, kHeadY + hr * 0.7, -hr * 0.95,
+                       kHeadY + hr * 0.1);
         cairo_close_path(cr);
         FillOutlined(cr, Mix(tint, {0.9, 0.88, 0.8}, 0.6), Mix(st.dark, kInk, 0.5), 0.01);
     }
@@ -902,7 +924,8 @@ void PaintSpirit(cairo_t* cr, const TElementStyle& st, TRgb tint, TRandom& rnd, 
     for (int i = 0; i < 3; ++i) {
         const double a = rnd.Range(0, 2 * kPi);
         cairo_move_to(cr, cx, cy);
-        cairo_curve_to(cr, cx + 20 * std::cos(a), cy + 30, cx - 20 * std::sin(a), cy + 30, cx + rnd.Range(-25, 25), h - 8);
+        cairo_curve_to(cr, cx + 20 * std::cos(a), cy + 30, cx - 20 * std::sin(a), cy + 30,
+                       cx + rnd.Range(-25, 25), h - 8);
         Source(cr, Mix(tint, st.light, 0.5), 0.5);
         cairo_stroke(cr);
     }
@@ -924,14 +947,14 @@ void PaintSpirit(cairo_t* cr, const TElementStyle& st, TRgb tint, TRandom& rnd, 
 void PaintGolem(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, int w, int h) {
     const TFigureFrame f = FrameFor(r, 76, w * 0.5, h - 5);
     const TSurface mask = MaskOf(w, h, f.matrix, [](cairo_t* mc) {
-        cairo_rectangle(mc, -0.07, -0.98, 0.14, 0.14);  // head
-        cairo_rectangle(mc, -0.26, -0.83, 0.52, 0.36);  // chest
-        cairo_rectangle(mc, -0.18, -0.49, 0.36, 0.12);  // waist
-        cairo_rectangle(mc, -0.19, -0.38, 0.15, 0.38);  // legs
+        cairo_rectangle(mc, -0.07, -0.98, 0.14, 0.14); // head
+        cairo_rectangle(mc, -0.26, -0.83, 0.52, 0.36); // chest
+        cairo_rectangle(mc, -0.18, -0.49, 0.36, 0.12); // waist
+        cairo_rectangle(mc, -0.19, -0.38, 0.15, 0.38); // legs
         cairo_rectangle(mc, 0.04, -0.38, 0.15, 0.38);
-        cairo_rectangle(mc, -0.39, -0.82, 0.13, 0.45);  // arms
+        cairo_rectangle(mc, -0.39, -0.82, 0.13, 0.45); // arms
         cairo_rectangle(mc, 0.26, -0.82, 0.13, 0.45);
-        cairo_rectangle(mc, -0.42, -0.4, 0.18, 0.14);   // fists
+        cairo_rectangle(mc, -0.42, -0.4, 0.18, 0.14); // fists
         cairo_rectangle(mc, 0.24, -0.4, 0.18, 0.14);
     });
     cairo_save(cr);
@@ -1035,8 +1058,10 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         cairo_line_to(cr, 0.3, -0.04);
         cairo_curve_to(cr, 0.42, -0.14, 0.36, -0.24, 0.2 * big, -0.22 * big);
         cairo_close_path(cr);
-        if (kind == "wyvern") legs({-0.06, 0.08}, -0.2, 0.06);
-        else legs({-0.2 * big, -0.08, 0.1, 0.2 * big}, -0.22 * big, 0.06);
+        if (kind == "wyvern")
+            legs({-0.06, 0.08}, -0.2, 0.06);
+        else
+            legs({-0.2 * big, -0.08, 0.1, 0.2 * big}, -0.22 * big, 0.06);
     } else if (kind == "griffon") {
         ellipse(0.05, -0.32, 0.27, 0.13);
         legs({-0.14, -0.04, 0.14, 0.24}, -0.3, 0.06);
@@ -1143,8 +1168,8 @@ void BeastPath(cairo_t* cr, const std::string& kind) {
         if (bison || kind == "beast") {
             for (const double s : {-1.0, 1.0}) {
                 cairo_move_to(cr, -0.3 + s * 0.05, bison ? -0.43 : -0.57);
-                cairo_curve_to(cr, -0.3 + s * 0.14, bison ? -0.5 : -0.66, -0.3 + s * 0.1, -0.62, -0.3 + s * 0.04,
-                               bison ? -0.6 : -0.72);
+                cairo_curve_to(cr, -0.3 + s * 0.14, bison ? -0.5 : -0.66, -0.3 + s * 0.1, -0.62,
+                               -0.3 + s * 0.04, bison ? -0.6 : -0.72);
                 cairo_line_to(cr, -0.3 + s * 0.03, bison ? -0.45 : -0.58);
                 cairo_close_path(cr);
             }
@@ -1158,10 +1183,10 @@ void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
         double scale, shift, lift;
     };
     static const std::map<std::string, TPlacement> placements = {
-        {"dragon", {74, 0.04, 2}},  {"drake", {80, 0.03, 0}},      {"wyvern", {80, 0.03, 0}},
-        {"griffon", {80, 0.02, 0}}, {"bird", {84, 0.0, 0}},      {"snake", {80, 0.0, 0}},
-        {"spider", {66, -0.02, 6}}, {"turtle", {78, 0.07, 2}},   {"toad", {84, 0.0, 2}},
-        {"rabbit", {84, 0.0, 0}},   {"hamster", {84, -0.05, 0}}, {"bison", {80, 0.03, 0}},
+        {"dragon", {74, 0.04, 2}},  {"drake", {80, 0.03, 0}},       {"wyvern", {80, 0.03, 0}},
+        {"griffon", {80, 0.02, 0}}, {"bird", {84, 0.0, 0}},         {"snake", {80, 0.0, 0}},
+        {"spider", {66, -0.02, 6}}, {"turtle", {78, 0.07, 2}},      {"toad", {84, 0.0, 2}},
+        {"rabbit", {84, 0.0, 0}},   {"hamster", {84, -0.05, 0}},    {"bison", {80, 0.03, 0}},
         {"beast", {80, 0.03, 0}},   {"salamander", {100, 0.03, 14}}};
     const TPlacement place = placements.at(r.motif);
     const TFigureFrame f = FrameFor(r, place.scale, w * (0.5 + place.shift), h - 5 - place.lift);
@@ -1183,10 +1208,11 @@ void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
     cairo_save(cr);
     cairo_set_matrix(cr, &f.matrix);
     static const std::map<std::string, std::pair<double, double>> eyes = {
-        {"dragon", {-0.25, -0.79}}, {"drake", {-0.25, -0.79}},  {"wyvern", {-0.25, -0.79}},   {"griffon", {-0.3, -0.64}},
-        {"bird", {-0.03, -0.78}},  {"snake", {-0.08, -0.84}}, {"spider", {-0.16, -0.3}},   {"turtle", {-0.48, -0.22}},
-        {"toad", {-0.14, -0.43}},  {"rabbit", {-0.05, -0.56}}, {"hamster", {-0.06, -0.57}}, {"bison", {-0.33, -0.38}},
-        {"beast", {-0.32, -0.52}}, {"salamander", {-0.32, -0.19}}};
+        {"dragon", {-0.25, -0.79}}, {"drake", {-0.25, -0.79}},     {"wyvern", {-0.25, -0.79}},
+        {"griffon", {-0.3, -0.64}}, {"bird", {-0.03, -0.78}},      {"snake", {-0.08, -0.84}},
+        {"spider", {-0.16, -0.3}},  {"turtle", {-0.48, -0.22}},    {"toad", {-0.14, -0.43}},
+        {"rabbit", {-0.05, -0.56}}, {"hamster", {-0.06, -0.57}},   {"bison", {-0.33, -0.38}},
+        {"beast", {-0.32, -0.52}},  {"salamander", {-0.32, -0.19}}};
     const auto [ex, ey] = eyes.at(r.motif);
     Disc(cr, ex, ey, 0.018, r.motif == "toad" ? TRgb{1, 0.9, 0.2} : Mix(st.light, {1, 0.3, 0.1}, 0.4));
     if (r.motif == "toad") Disc(cr, -ex, ey, 0.018, {1, 0.9, 0.2});
@@ -1207,7 +1233,8 @@ void PaintBeast(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
     cairo_restore(cr);
 }
 
-void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, TRandom& rnd, int w, int h) {
+void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb tint, TRandom& rnd, int w,
+               int h) {
     const std::string pattern = r.Get("pattern", "bricks");
     const double top = h * 0.26;
     // battlements
@@ -1250,7 +1277,8 @@ void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb t
             const double x = 8 + i * (w - 16) / 4.0, s = rnd.Range(9, 15);
             Glow(cr, x, top - s * 0.3, s * 1.4, {1, 0.55, 0.1}, 0.8);
             cairo_move_to(cr, x - s * 0.4, top + 4);
-            cairo_curve_to(cr, x - s * 0.5, top - s * 0.4, x, top - s * 0.6, x + rnd.Range(-2, 2), top - s * 1.3);
+            cairo_curve_to(cr, x - s * 0.5, top - s * 0.4, x, top - s * 0.6, x + rnd.Range(-2, 2),
+                           top - s * 1.3);
             cairo_curve_to(cr, x + s * 0.2, top - s * 0.6, x + s * 0.5, top - s * 0.4, x + s * 0.4, top + 4);
             cairo_close_path(cr);
             Source(cr, {1, 0.85, 0.35});
@@ -1268,8 +1296,11 @@ void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb t
         Glow(cr, cx, cy, 26, {0.85, 0.97, 1}, 0.5);
     } else if (pattern == "runes" || pattern == "mirror" || pattern == "lightning") {
         Glow(cr, cx, cy, 24, st.light, 0.8);
-        PaintMark(cr, pattern == "runes" ? "rune" : pattern == "mirror" ? "eye" : "lightning", cx, cy, 13,
-                  Mix(st.light, {1, 1, 1}, 0.5));
+        PaintMark(cr,
+                  pattern == "runes"    ? "rune"
+                  : pattern == "mirror" ? "eye"
+                                        : "lightning",
+                  cx, cy, 13, Mix(st.light, {1, 1, 1}, 0.5));
         if (pattern == "mirror") {
             cairo_rectangle(cr, cx - 14, cy - 18, 28, 36);
             cairo_set_line_width(cr, 2);
@@ -1277,7 +1308,8 @@ void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb t
             cairo_stroke(cr);
         }
         if (pattern == "lightning") {
-            for (const double x : {w * 0.18, w * 0.82}) PaintMark(cr, "lightning", x, top - 4, 8, {1, 1, 0.8});
+            for (const double x : {w * 0.18, w * 0.82})
+                PaintMark(cr, "lightning", x, top - 4, 8, {1, 1, 0.8});
         }
     } else if (pattern == "blood" || pattern == "drips") {
         const TRgb drip = pattern == "blood" ? TRgb{0.75, 0.02, 0.05} : Tints().at("acid");
@@ -1300,8 +1332,8 @@ void PaintWall(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb t
         }
         cairo_stroke(cr);
         for (int i = 0; i < (pattern == "moss" ? 16 : 10); ++i)
-            Disc(cr, rnd.Range(0, w), rnd.Range(top, h), rnd.Range(1.5, 3), pattern == "moss" ? TRgb{0.3, 0.55, 0.2}
-                                                                                               : TRgb{0.45, 0.8, 0.3});
+            Disc(cr, rnd.Range(0, w), rnd.Range(top, h), rnd.Range(1.5, 3),
+                 pattern == "moss" ? TRgb{0.3, 0.55, 0.2} : TRgb{0.45, 0.8, 0.3});
         if (r.Has("mark")) Glow(cr, cx, cy, 22, st.light, 0.7);
     }
     if (r.Has("mark")) PaintMark(cr, r.Get("mark"), cx, cy, 12, Mix(st.light, {1, 1, 1}, 0.5));
@@ -1344,8 +1376,8 @@ void PaintTower(cairo_t* cr, const TArtRecipe& r, const TElementStyle& st, TRgb 
 
 // A soft darkening of the edges that ties every picture together.
 void Vignette(cairo_t* cr, int w, int h) {
-    cairo_pattern_t* v = cairo_pattern_create_radial(w / 2.0, h / 2.0, std::min(w, h) * 0.35, w / 2.0, h / 2.0,
-                                                     std::max(w, h) * 0.72);
+    cairo_pattern_t* v = cairo_pattern_create_radial(w / 2.0, h / 2.0, std::min(w, h) * 0.35, w / 2.0,
+                                                     h / 2.0, std::max(w, h) * 0.72);
     Stop(v, 0, {0, 0, 0}, 0);
     Stop(v, 1, {0, 0, 0}, 0.5);
     cairo_set_source(cr, v);
@@ -1358,7 +1390,8 @@ void Vignette(cairo_t* cr, int w, int h) {
 // Draws an emblem's shapes in one of two passes: the dark outline, then the bright fill.
 class TInk {
 public:
-    TInk(cairo_t* cr, int pass, cairo_pattern_t* fill, TRgb outline) : cr_(cr), pass_(pass), fill_(fill), outline_(outline) {}
+    TInk(cairo_t* cr, int pass, cairo_pattern_t* fill, TRgb outline)
+        : cr_(cr), pass_(pass), fill_(fill), outline_(outline) {}
     // Fills the current path (even-odd when holes).
     void Fill(bool holes = false) {
         cairo_set_fill_rule(cr_, holes ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -1413,8 +1446,10 @@ void Circle(cairo_t* cr, double x, double y, double r) {
 void Star(cairo_t* cr, int points, double outer, double inner, double turn = -kPi / 2) {
     for (int i = 0; i < points * 2; ++i) {
         const double a = turn + i * kPi / points, rad = i % 2 ? inner : outer;
-        if (i == 0) cairo_move_to(cr, rad * std::cos(a), rad * std::sin(a));
-        else cairo_line_to(cr, rad * std::cos(a), rad * std::sin(a));
+        if (i == 0)
+            cairo_move_to(cr, rad * std::cos(a), rad * std::sin(a));
+        else
+            cairo_line_to(cr, rad * std::cos(a), rad * std::sin(a));
     }
     cairo_close_path(cr);
 }
@@ -2030,12 +2065,12 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
 }
 
 const std::set<std::string, std::less<>> kEmblems = {
-    "ritual", "bolt",  "bolts", "orb",    "flame", "flames", "skull",  "rune",     "spikes", "book",
-    "spiral", "wind",  "meteor", "hammer", "burst", "sword", "dagger", "eye",      "chalice", "hand",
-    "heart",  "cross", "shield", "crystal", "crystals", "scales", "lotus", "mirror", "horn", "rings",
-    "rain",   "storm", "shell",  "chain",  "hourglass", "star", "sun",    "feather", "sprout", "thorns",
-    "fangs",  "crown", "paw",    "vortex", "arrow", "wing",   "drop",   "leaf",     "wave",   "moon",
-    "figures"};
+    "ritual",  "bolt",    "bolts",  "orb",    "flame",  "flames",  "skull",    "rune",      "spikes",
+    "book",    "spiral",  "wind",   "meteor", "hammer", "burst",   "sword",    "dagger",    "eye",
+    "chalice", "hand",    "heart",  "cross",  "shield", "crystal", "crystals", "scales",    "lotus",
+    "mirror",  "horn",    "rings",  "rain",   "storm",  "shell",   "chain",    "hourglass", "star",
+    "sun",     "feather", "sprout", "thorns", "fangs",  "crown",   "paw",      "vortex",    "arrow",
+    "wing",    "drop",    "leaf",   "wave",   "moon",   "figures"};
 
 // The tablet every spell is drawn on: a rounded shield-like plate with a socket for its cost.
 void TabletPath(cairo_t* cr, double inset) {
@@ -2065,22 +2100,32 @@ std::string CheckRecipe(const TArtRecipe& recipe, bool creature) {
     if (creature && !isFigure) return "\"" + recipe.motif + "\" is not a creature's figure";
     if (!creature && !isEmblem) return "\"" + recipe.motif + "\" is not a spell's emblem";
     for (const auto& [key, value] : recipe.settings) {
-        auto known = [&](const std::set<std::string, std::less<>>& values) { return values.count(value) != 0; };
+        auto known = [&](const std::set<std::string, std::less<>>& values) {
+            return values.count(value) != 0;
+        };
         bool ok = true;
-        if (key == "tint") ok = Tints().count(value) != 0;
-        else if (key == "gear") ok = known(kGear);
-        else if (key == "head") ok = known(kHeads);
-        else if (key == "mark") ok = known(kMarks);
-        else if (key == "pattern") ok = known(kPatterns);
-        else if (key == "size") ok = known(kSizes);
-        else if (key == "sign") ok = known(kEmblems) && value != "ritual";
+        if (key == "tint")
+            ok = Tints().count(value) != 0;
+        else if (key == "gear")
+            ok = known(kGear);
+        else if (key == "head")
+            ok = known(kHeads);
+        else if (key == "mark")
+            ok = known(kMarks);
+        else if (key == "pattern")
+            ok = known(kPatterns);
+        else if (key == "size")
+            ok = known(kSizes);
+        else if (key == "sign")
+            ok = known(kEmblems) && value != "ritual";
         else if (key == "points" || key == "count" || key == "variant")
             ok = value.size() == 1 && value[0] >= '1' && value[0] <= '9';
         else if (key == "robe" || key == "beard" || key == "wings" || key == "phantom" || key == "dark" ||
                  key == "banner" || key == "lock" || key == "closed" || key == "leaves" || key == "orb" ||
                  key == "drop" || key == "cracked" || key == "halo" || key == "twin")
             ok = value == "yes";
-        else return "unknown setting \"" + key + "\"";
+        else
+            return "unknown setting \"" + key + "\"";
         if (!ok) return "bad value \"" + value + "\" for \"" + key + "\"";
     }
     return "";
@@ -2099,12 +2144,18 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
     if (creature) {
         PaintBackdrop(cr, element, st, rnd, w, h);
         if (r.Has("mark") && r.motif != "wall") PaintMark(cr, r.Get("mark"), w * 0.78, h * 0.2, 9, st.light);
-        if (r.motif == "spirit") PaintSpirit(cr, st, tint, rnd, w, h);
-        else if (r.motif == "golem") PaintGolem(cr, r, st, tint, w, h);
-        else if (r.motif == "wall") PaintWall(cr, r, st, tint, rnd, w, h);
-        else if (r.motif == "tower") PaintTower(cr, r, st, tint, w, h);
-        else if (kBeasts.count(r.motif)) PaintBeast(cr, r, st, tint, w, h);
-        else PaintStandingFigure(cr, r, element, st, tint, w, h);
+        if (r.motif == "spirit")
+            PaintSpirit(cr, st, tint, rnd, w, h);
+        else if (r.motif == "golem")
+            PaintGolem(cr, r, st, tint, w, h);
+        else if (r.motif == "wall")
+            PaintWall(cr, r, st, tint, rnd, w, h);
+        else if (r.motif == "tower")
+            PaintTower(cr, r, st, tint, w, h);
+        else if (kBeasts.count(r.motif))
+            PaintBeast(cr, r, st, tint, w, h);
+        else
+            PaintStandingFigure(cr, r, element, st, tint, w, h);
         Vignette(cr, w, h);
     } else {
         // the tablet: dark rim, element-coloured face, light inner border
@@ -2112,7 +2163,8 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
         Source(cr, st.dark);
         cairo_fill(cr);
         TabletPath(cr, 2);
-        cairo_pattern_t* face = cairo_pattern_create_radial(w * 0.45, h * 0.55, 4, w * 0.5, h * 0.5, w * 0.62);
+        cairo_pattern_t* face =
+            cairo_pattern_create_radial(w * 0.45, h * 0.55, 4, w * 0.5, h * 0.5, w * 0.62);
         Stop(face, 0, Mix(st.skyBottom, st.light, 0.25));
         Stop(face, 0.6, Mix(st.skyBottom, st.skyTop, 0.55));
         Stop(face, 1, Mix(st.skyTop, st.dark, 0.4));

@@ -9,7 +9,6 @@
 #include "ArtRecipes.h"
 
 #include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>

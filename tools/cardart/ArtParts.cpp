@@ -77,9 +77,9 @@ TSurface Frame() {
         Rgb(cr, 0.25, 0.15, 0.05);
         cairo_fill(cr);
     }
-    NumberBox(cr, 79, 11, 9.5, 0.35, 0.55, 1.0);  // cost
-    NumberBox(cr, 11, 95, 9.5, 1.0, 0.35, 0.25);  // attack
-    NumberBox(cr, 79, 95, 9.5, 0.35, 0.9, 0.4);   // life
+    NumberBox(cr, 79, 11, 9.5, 0.35, 0.55, 1.0); // cost
+    NumberBox(cr, 11, 95, 9.5, 1.0, 0.35, 0.25); // attack
+    NumberBox(cr, 79, 95, 9.5, 0.35, 0.9, 0.4);  // life
     cairo_destroy(cr);
     return s;
 }
@@ -89,8 +89,10 @@ TSurface Mask(bool creature) {
     const int w = creature ? kCreatureWidth : kSpellWidth, h = creature ? 102 : kSpellHeight;
     TSurface s = NewSurface(w, h);
     cairo_t* cr = cairo_create(s.get());
-    if (creature) RoundedRect(cr, 0, 0, w, h, 4);
-    else RoundedRect(cr, 1.5, 1.5, w - 3, h - 3, 16);
+    if (creature)
+        RoundedRect(cr, 0, 0, w, h, 4);
+    else
+        RoundedRect(cr, 1.5, 1.5, w - 3, h - 3, 16);
     Rgb(cr, 0.04, 0.04, 0.07);
     cairo_fill(cr);
     cairo_destroy(cr);
@@ -106,7 +108,8 @@ TSurface Glow(double left, double top, double right, double bottom, double radiu
     constexpr int kRings = 15;
     for (int i = kRings - 1; i >= 0; --i) {
         const double grow = i, t = 1.0 - grow / kRings;
-        RoundedRect(cr, left - grow, top - grow, right - left + 2 * grow, bottom - top + 2 * grow, radius + grow);
+        RoundedRect(cr, left - grow, top - grow, right - left + 2 * grow, bottom - top + 2 * grow,
+                    radius + grow);
         Rgb(cr, 1.0, 0.95, 0.75, 0.16 * t * t);
         cairo_fill(cr);
     }
@@ -190,8 +193,10 @@ TSurface Premium() {
     cairo_stroke(cr);
     for (int i = 0; i < 10; ++i) {
         const double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 3.5 : 8.5;
-        if (i == 0) cairo_move_to(cr, c + r * std::cos(a), c + r * std::sin(a));
-        else cairo_line_to(cr, c + r * std::cos(a), c + r * std::sin(a));
+        if (i == 0)
+            cairo_move_to(cr, c + r * std::cos(a), c + r * std::sin(a));
+        else
+            cairo_line_to(cr, c + r * std::cos(a), c + r * std::sin(a));
     }
     cairo_close_path(cr);
     Rgb(cr, 1.0, 0.88, 0.4);
@@ -240,14 +245,28 @@ std::vector<std::uint8_t> EncodeTga(cairo_surface_t* surface, bool withAlpha) {
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<std::uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                                     static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
+    std::vector<std::uint8_t> out = {0,
+                                     0,
+                                     2,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(w),
+                                     static_cast<std::uint8_t>(w >> 8),
+                                     static_cast<std::uint8_t>(h),
+                                     static_cast<std::uint8_t>(h >> 8),
                                      static_cast<std::uint8_t>(withAlpha ? 32 : 24),
                                      static_cast<std::uint8_t>(withAlpha ? 0x28 : 0x20)};
     out.reserve(out.size() + static_cast<std::size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < w; ++x) {
             const std::uint32_t p = row[x];
             const unsigned a = p >> 24;
@@ -272,8 +291,10 @@ void WriteCardParts(const std::filesystem::path& root) {
     Write(cards / "spellMask.tga", Mask(false), true);
     // the card's place inside each stretched glow: creatures 124 x 133 from 19, 17;
     // spells 119 x 126 from 17, 20 (scaled to the 128-pixel picture)
-    Write(cards / "creatGlow.tga", Glow(19 * 128 / 124.0, 17 * 128 / 133.0, 104 * 128 / 124.0, 119 * 128 / 133.0, 5), true);
-    Write(cards / "spellGlow.tga", Glow(17 * 128 / 119.0, 20 * 128 / 126.0, 102 * 128 / 119.0, 106 * 128 / 126.0, 16), true);
+    Write(cards / "creatGlow.tga",
+          Glow(19 * 128 / 124.0, 17 * 128 / 133.0, 104 * 128 / 124.0, 119 * 128 / 133.0, 5), true);
+    Write(cards / "spellGlow.tga",
+          Glow(17 * 128 / 119.0, 20 * 128 / 126.0, 102 * 128 / 119.0, 106 * 128 / 126.0, 16), true);
     Write(cards / "unknown.tga", CardBack(), false);
     Write(cards / "price.tga", PriceLabel(), true);
     Write(cards / "premium.tga", Premium(), true);

@@ -136,12 +136,16 @@ TSurface AbilityButton(int state) {
     const double cx = w / 2.0, cy = h / 2.0;
     for (int i = 0; i < 8; ++i) {
         const double a = -kPi / 2 + i * kPi / 4, r = i % 2 ? 3.5 : 9;
-        if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-        else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        if (i == 0)
+            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
     }
     cairo_close_path(cr);
-    if (state == 0) Rgb(cr, 0.5, 0.5, 0.52);
-    else Rgb(cr, 1.0, 0.98, 0.85);
+    if (state == 0)
+        Rgb(cr, 0.5, 0.5, 0.52);
+    else
+        Rgb(cr, 1.0, 0.98, 0.85);
     cairo_fill(cr);
     cairo_destroy(cr);
     return s;
@@ -207,8 +211,10 @@ TSurface Spark(double r, double g, double b) {
     cairo_pattern_destroy(glow);
     for (int i = 0; i < 8; ++i) {
         const double a = i * kPi / 4, rad = i % 2 ? 1.5 : 7;
-        if (i == 0) cairo_move_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
-        else cairo_line_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
+        if (i == 0)
+            cairo_move_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
+        else
+            cairo_line_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
     }
     cairo_close_path(cr);
     Rgb(cr, 0.5 + r / 2, 0.5 + g / 2, 0.5 + b / 2, 0.95);
@@ -230,7 +236,9 @@ TSurface Computed(int w, int h, TShade shade) {
         for (int x = 0; x < w; ++x) {
             double c[4];
             shade(static_cast<double>(x) / w, static_cast<double>(y) / h, c);
-            auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            auto byte = [](double v) {
+                return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            };
             const double a = std::clamp(c[3], 0.0, 1.0);
             row[x] = byte(a) << 24 | byte(c[0] * a) << 16 | byte(c[1] * a) << 8 | byte(c[2] * a);
         }
@@ -272,33 +280,53 @@ void WriteScreenPictures(const std::filesystem::path& root) {
 
     const std::filesystem::path bg = root / "images" / "bgtextures";
     // two drifting abstracts behind the arena: violet mist, and ember-gold veins
-    Write(bg / "abstract1.tga", Computed(256, 256, [](double u, double v, double* c) {
-              const double t = 0.5 + 0.25 * Waves(u, v, 1);
-              c[0] = 0.18 + 0.22 * t, c[1] = 0.12 + 0.14 * t, c[2] = 0.30 + 0.30 * t, c[3] = 1;
-          }), false);
-    Write(bg / "abstract2.tga", Computed(256, 256, [](double u, double v, double* c) {
-              const double t = std::abs(std::sin(2.5 * Waves(u, v, 2)));
-              c[0] = 0.12 + 0.45 * (1 - t) * (1 - t), c[1] = 0.09 + 0.28 * (1 - t) * (1 - t), c[2] = 0.10, c[3] = 1;
-          }), false);
+    Write(bg / "abstract1.tga",
+          Computed(256, 256,
+                   [](double u, double v, double* c) {
+                       const double t = 0.5 + 0.25 * Waves(u, v, 1);
+                       c[0] = 0.18 + 0.22 * t, c[1] = 0.12 + 0.14 * t, c[2] = 0.30 + 0.30 * t, c[3] = 1;
+                   }),
+          false);
+    Write(bg / "abstract2.tga",
+          Computed(256, 256,
+                   [](double u, double v, double* c) {
+                       const double t = std::abs(std::sin(2.5 * Waves(u, v, 2)));
+                       c[0] = 0.12 + 0.45 * (1 - t) * (1 - t), c[1] = 0.09 + 0.28 * (1 - t) * (1 - t),
+                       c[2] = 0.10, c[3] = 1;
+                   }),
+          false);
     // the deck editor's backdrop: rings of runes around a bright core
-    Write(bg / "vyreanmage.tga", Computed(512, 512, [](double u, double v, double* c) {
-              const double dx = u - 0.5, dy = v - 0.55, d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
-              const double rings = 0.5 + 0.5 * std::cos(d * 60) * (0.6 + 0.4 * std::sin(a * 12));
-              const double core = std::exp(-d * 7);
-              c[0] = 0.10 + 0.25 * core + 0.06 * rings, c[1] = 0.08 + 0.22 * core + 0.05 * rings,
-              c[2] = 0.16 + 0.35 * core + 0.12 * rings, c[3] = 1;
-          }), false);
+    Write(bg / "vyreanmage.tga",
+          Computed(512, 512,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.55, d = std::sqrt(dx * dx + dy * dy),
+                                    a = std::atan2(dy, dx);
+                       const double rings = 0.5 + 0.5 * std::cos(d * 60) * (0.6 + 0.4 * std::sin(a * 12));
+                       const double core = std::exp(-d * 7);
+                       c[0] = 0.10 + 0.25 * core + 0.06 * rings, c[1] = 0.08 + 0.22 * core + 0.05 * rings,
+                       c[2] = 0.16 + 0.35 * core + 0.12 * rings, c[3] = 1;
+                   }),
+          false);
     // the league screens' zoom: blue streams swirling out of the centre
-    Write(bg / "bluewind.tga", Computed(512, 512, [](double u, double v, double* c) {
-              const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
-              const double swirl = 0.5 + 0.5 * std::sin(a * 5 + d * 24);
-              const double fade = std::exp(-d * 2.2);
-              c[0] = 0.05 + 0.15 * swirl * fade, c[1] = 0.10 + 0.30 * swirl * fade, c[2] = 0.25 + 0.55 * fade, c[3] = 1;
-          }), false);
-    Write(bg / "light.tga", Computed(256, 224, [](double u, double v, double* c) {
-              const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy);
-              c[0] = 1, c[1] = 0.97, c[2] = 0.88, c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
-          }), true);
+    Write(bg / "bluewind.tga",
+          Computed(512, 512,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy),
+                                    a = std::atan2(dy, dx);
+                       const double swirl = 0.5 + 0.5 * std::sin(a * 5 + d * 24);
+                       const double fade = std::exp(-d * 2.2);
+                       c[0] = 0.05 + 0.15 * swirl * fade, c[1] = 0.10 + 0.30 * swirl * fade,
+                       c[2] = 0.25 + 0.55 * fade, c[3] = 1;
+                   }),
+          false);
+    Write(bg / "light.tga",
+          Computed(256, 224,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy);
+                       c[0] = 1, c[1] = 0.97, c[2] = 0.88,
+                       c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
+                   }),
+          true);
 }
 
 } // namespace dm::art

@@ -9,8 +9,8 @@
 // (atomic writes).
 //
 //   duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]
-#include "ArtParts.h"
 #include "ArtPainter.h"
+#include "ArtParts.h"
 #include "ArtRecipes.h"
 #include "ArtScreens.h"
 #include "duel/CardCatalogue.h"
@@ -61,7 +61,8 @@ std::vector<TArtRecipe> RecipesForCatalogue(std::vector<TArtRecipe> recipes) {
     }
     if (!byName.empty()) {
         const TArtRecipe& stray = byName.begin()->second;
-        throw TRecipeError("line " + std::to_string(stray.line) + ": no card is named \"" + stray.card + "\"");
+        throw TRecipeError("line " + std::to_string(stray.line) + ": no card is named \"" + stray.card +
+                           "\"");
     }
     return ordered;
 }
@@ -74,7 +75,8 @@ void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::pa
     cairo_set_source_rgb(cr, 0.16, 0.15, 0.17);
     cairo_paint(cr);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const int x = 8 + static_cast<int>(i % kColumns) * kCellW, y = 8 + static_cast<int>(i / kColumns) * kCellH;
+        const int x = 8 + static_cast<int>(i % kColumns) * kCellW,
+                  y = 8 + static_cast<int>(i / kColumns) * kCellH;
         cairo_set_source_surface(cr, pictures[i].get(), x, y);
         cairo_paint(cr);
     }
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
         for (CardId id = 1; id <= kCardCount; ++id) {
             const TCardInfo& card = CardInfo(id);
             TSurface picture = PaintCardPicture(recipes[id - 1], card.element, IsCreature(id));
-            WriteFileAtomic(cards / (FileName(card.name) + ".tga"), EncodeTga(picture.get(), !IsCreature(id)));
+            WriteFileAtomic(cards / (FileName(card.name) + ".tga"),
+                            EncodeTga(picture.get(), !IsCreature(id)));
             pictures.push_back(std::move(picture));
         }
         WriteCardParts(args[1]);

@@ -16,8 +16,9 @@
 
 int main(int argc, char** argv) {
     int count = 0;
-    if (argc != 3 || std::from_chars(argv[1], argv[1] + std::char_traits<char>::length(argv[1]), count).ec !=
-                         std::errc() ||
+    if (argc != 3 ||
+        std::from_chars(argv[1], argv[1] + std::char_traits<char>::length(argv[1]), count).ec !=
+            std::errc() ||
         count < 1 || count > 1000000) {
         std::fprintf(stderr, "usage: duelmoor-seedtable COUNT(1..1000000) OUT.dat\n");
         return 2;
