@@ -1,0 +1,332 @@
+// The duel screen's pictures (see ArtScreens.h). The combat panel is a 1024 x 768
+// picture with a clear window over the arena, (190, 16) to (1015, 590), where the
+// drifting background shows; player plates sit left of it around the portraits at
+// (39, 86) and (39, 327), the choice list and the card description below it. Slot
+// and hand frames are pale so that the screen's colours tint them. The background
+// textures are computed per pixel from sums of waves whose periods divide the
+// picture, so they tile without seams when the drift wraps them.
+#include "ArtScreens.h"
+
+#include "ArtParts.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace dm::art {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
+    cairo_close_path(cr);
+}
+
+void Rgb(cairo_t* cr, double r, double g, double b, double a = 1) {
+    cairo_set_source_rgba(cr, r, g, b, a);
+}
+
+// A bevelled plate of dark wood-and-bronze with a thin light edge.
+void Plate(cairo_t* cr, double x, double y, double w, double h) {
+    RoundedRect(cr, x, y, w, h, 8);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(x, y, x, y + h);
+    cairo_pattern_add_color_stop_rgb(fill, 0, 0.20, 0.16, 0.22);
+    cairo_pattern_add_color_stop_rgb(fill, 1, 0.10, 0.08, 0.12);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, 2);
+    Rgb(cr, 0.78, 0.62, 0.32);
+    cairo_stroke(cr);
+    RoundedRect(cr, x + 4, y + 4, w - 8, h - 8, 5);
+    cairo_set_line_width(cr, 1);
+    Rgb(cr, 0.45, 0.34, 0.18, 0.8);
+    cairo_stroke(cr);
+}
+
+TSurface Panel() {
+    const int w = 1024, h = 768;
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    // stone surround with the arena cut out
+    cairo_rectangle(cr, 0, 0, w, h);
+    RoundedRect(cr, 190, 16, 825, 574, 12);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_pattern_t* stone = cairo_pattern_create_linear(0, 0, w * 0.3, h);
+    cairo_pattern_add_color_stop_rgb(stone, 0, 0.16, 0.14, 0.19);
+    cairo_pattern_add_color_stop_rgb(stone, 1, 0.07, 0.06, 0.09);
+    cairo_set_source(cr, stone);
+    cairo_fill(cr);
+    cairo_pattern_destroy(stone);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    // faint engraved lines for texture
+    cairo_set_line_width(cr, 1);
+    for (int y = 4; y < h; y += 12) {
+        cairo_move_to(cr, 0, y + 0.5);
+        cairo_line_to(cr, w, y + 0.5);
+    }
+    Rgb(cr, 1, 1, 1, 0.025);
+    cairo_stroke(cr);
+    // the arena's rim
+    RoundedRect(cr, 189, 15, 827, 576, 12);
+    cairo_set_line_width(cr, 3);
+    Rgb(cr, 0.80, 0.64, 0.34);
+    cairo_stroke(cr);
+    RoundedRect(cr, 185, 11, 835, 584, 15);
+    cairo_set_line_width(cr, 1);
+    Rgb(cr, 0.45, 0.34, 0.18);
+    cairo_stroke(cr);
+    // player plates around portrait, name and numbers
+    for (int p = 1; p <= 2; ++p) {
+        const double top = 244.0 * p - 200;
+        Plate(cr, 12, top, 170, 230);
+        RoundedRect(cr, 37, 86 + 241.0 * (p - 1) - 2, 124, 124, 4); // portrait well
+        Rgb(cr, 0.03, 0.02, 0.04);
+        cairo_fill(cr);
+    }
+    // choice list and description panels
+    Plate(cr, 4, 598, 500, 164);
+    Plate(cr, 516, 598, 504, 164);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A pale frame: the screen multiplies it by its slot or hand colour.
+TSurface PaleFrame(int w, int h, double radius, double alphaInside) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    RoundedRect(cr, 1, 1, w - 2, h - 2, radius);
+    Rgb(cr, 0.55, 0.55, 0.55, alphaInside);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 2);
+    Rgb(cr, 0.95, 0.95, 0.95, 0.9);
+    cairo_stroke(cr);
+    RoundedRect(cr, 4, 4, w - 8, h - 8, radius - 2);
+    cairo_set_line_width(cr, 1);
+    Rgb(cr, 0.75, 0.75, 0.75, 0.6);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// An ability button: state 0 used (grey), 1 ready, 2 hovered (bright).
+TSurface AbilityButton(int state) {
+    const int w = 85, h = 30;
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    static const double tops[3][3] = {{0.35, 0.35, 0.37}, {0.72, 0.52, 0.22}, {1.0, 0.86, 0.45}};
+    static const double bottoms[3][3] = {{0.18, 0.18, 0.2}, {0.38, 0.24, 0.08}, {0.78, 0.52, 0.16}};
+    RoundedRect(cr, 1, 1, w - 2, h - 2, 8);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(fill, 0, tops[state][0], tops[state][1], tops[state][2]);
+    cairo_pattern_add_color_stop_rgb(fill, 1, bottoms[state][0], bottoms[state][1], bottoms[state][2]);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, 1.5);
+    Rgb(cr, 0.1, 0.07, 0.03);
+    cairo_stroke(cr);
+    // a star of power in the middle
+    const double cx = w / 2.0, cy = h / 2.0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = -kPi / 2 + i * kPi / 4, r = i % 2 ? 3.5 : 9;
+        if (i == 0)
+            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+    if (state == 0)
+        Rgb(cr, 0.5, 0.5, 0.52);
+    else
+        Rgb(cr, 1.0, 0.98, 0.85);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+TSurface ChatAdd() {
+    TSurface s = NewSurface(20, 20);
+    cairo_t* cr = cairo_create(s.get());
+    RoundedRect(cr, 1, 1, 18, 14, 4);
+    cairo_move_to(cr, 5, 15);
+    cairo_line_to(cr, 4, 19);
+    cairo_line_to(cr, 9, 15);
+    Rgb(cr, 0.92, 0.88, 0.72);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, 10, 4);
+    cairo_line_to(cr, 10, 12);
+    cairo_move_to(cr, 6, 8);
+    cairo_line_to(cr, 14, 8);
+    Rgb(cr, 0.2, 0.35, 0.15);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+TSurface NetIcon() {
+    TSurface s = NewSurface(32, 32);
+    cairo_t* cr = cairo_create(s.get());
+    cairo_arc(cr, 16, 16, 13, 0, 2 * kPi);
+    Rgb(cr, 0.15, 0.35, 0.6);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1.5);
+    Rgb(cr, 0.75, 0.9, 1.0);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 16, 16);
+    cairo_scale(cr, 0.45, 1);
+    cairo_arc(cr, 0, 0, 13, 0, 2 * kPi);
+    cairo_restore(cr);
+    cairo_move_to(cr, 3, 16);
+    cairo_line_to(cr, 29, 16);
+    cairo_move_to(cr, 6, 9);
+    cairo_line_to(cr, 26, 9);
+    cairo_move_to(cr, 6, 23);
+    cairo_line_to(cr, 26, 23);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A soft four-pointed spark for the particles of a life change.
+TSurface Spark(double r, double g, double b) {
+    const int size = 16;
+    TSurface s = NewSurface(size, size);
+    cairo_t* cr = cairo_create(s.get());
+    const double c = size / 2.0;
+    cairo_pattern_t* glow = cairo_pattern_create_radial(c, c, 0, c, c, c);
+    cairo_pattern_add_color_stop_rgba(glow, 0, r, g, b, 0.9);
+    cairo_pattern_add_color_stop_rgba(glow, 1, r, g, b, 0);
+    cairo_set_source(cr, glow);
+    cairo_paint(cr);
+    cairo_pattern_destroy(glow);
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * kPi / 4, rad = i % 2 ? 1.5 : 7;
+        if (i == 0)
+            cairo_move_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
+        else
+            cairo_line_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
+    }
+    cairo_close_path(cr);
+    Rgb(cr, 0.5 + r / 2, 0.5 + g / 2, 0.5 + b / 2, 0.95);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A texture computed per pixel: shade(u, v) gives red, green, blue and alpha in 0..1 for
+// u, v in 0..1.
+template <class TShade>
+TSurface Computed(int w, int h, TShade shade) {
+    TSurface s = NewSurface(w, h);
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            double c[4];
+            shade(static_cast<double>(x) / w, static_cast<double>(y) / h, c);
+            auto byte = [](double v) {
+                return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            };
+            const double a = std::clamp(c[3], 0.0, 1.0);
+            row[x] = byte(a) << 24 | byte(c[0] * a) << 16 | byte(c[1] * a) << 8 | byte(c[2] * a);
+        }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+// Waves with whole periods over the picture, so the result tiles.
+double Waves(double u, double v, int seed) {
+    double sum = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const int a = (seed * 7 + k * 3) % 5 + 1, b = (seed * 3 + k * 5) % 4 + 1;
+        sum += std::sin(2 * kPi * (a * u + b * v) + k * 1.3 + seed) / k;
+        sum += std::cos(2 * kPi * (b * u - a * v) + k * 0.7) / (k + 1);
+    }
+    return sum;
+}
+
+void Write(const std::filesystem::path& path, const TSurface& surface, bool withAlpha) {
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
+}
+
+} // namespace
+
+void WriteScreenPictures(const std::filesystem::path& root) {
+    const std::filesystem::path combat = root / "images" / "combat";
+    Write(combat / "panel.tga", Panel(), true);
+    Write(combat / "slot.tga", PaleFrame(91, 96, 6, 0.25), true);
+    Write(combat / "hand.tga", PaleFrame(730, 100, 10, 0.2), true);
+    Write(combat / "AbilityUsed.tga", AbilityButton(0), true);
+    Write(combat / "DefUseAbility.tga", AbilityButton(1), true);
+    Write(combat / "UseAbility.tga", AbilityButton(2), true);
+    Write(combat / "chat_add.tga", ChatAdd(), true);
+    Write(combat / "net_icon.tga", NetIcon(), true);
+    Write(combat / "GoodEff.tga", Spark(0.3, 1.0, 0.35), true);
+    Write(combat / "BadEff.tga", Spark(1.0, 0.25, 0.2), true);
+
+    const std::filesystem::path bg = root / "images" / "bgtextures";
+    // two drifting abstracts behind the arena: violet mist, and ember-gold veins
+    Write(bg / "abstract1.tga",
+          Computed(256, 256,
+                   [](double u, double v, double* c) {
+                       const double t = 0.5 + 0.25 * Waves(u, v, 1);
+                       c[0] = 0.18 + 0.22 * t, c[1] = 0.12 + 0.14 * t, c[2] = 0.30 + 0.30 * t, c[3] = 1;
+                   }),
+          false);
+    Write(bg / "abstract2.tga",
+          Computed(256, 256,
+                   [](double u, double v, double* c) {
+                       const double t = std::abs(std::sin(2.5 * Waves(u, v, 2)));
+                       c[0] = 0.12 + 0.45 * (1 - t) * (1 - t), c[1] = 0.09 + 0.28 * (1 - t) * (1 - t),
+                       c[2] = 0.10, c[3] = 1;
+                   }),
+          false);
+    // the deck editor's backdrop: rings of runes around a bright core
+    Write(bg / "vyreanmage.tga",
+          Computed(512, 512,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.55, d = std::sqrt(dx * dx + dy * dy),
+                                    a = std::atan2(dy, dx);
+                       const double rings = 0.5 + 0.5 * std::cos(d * 60) * (0.6 + 0.4 * std::sin(a * 12));
+                       const double core = std::exp(-d * 7);
+                       c[0] = 0.10 + 0.25 * core + 0.06 * rings, c[1] = 0.08 + 0.22 * core + 0.05 * rings,
+                       c[2] = 0.16 + 0.35 * core + 0.12 * rings, c[3] = 1;
+                   }),
+          false);
+    // the league screens' zoom: blue streams swirling out of the centre
+    Write(bg / "bluewind.tga",
+          Computed(512, 512,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy),
+                                    a = std::atan2(dy, dx);
+                       const double swirl = 0.5 + 0.5 * std::sin(a * 5 + d * 24);
+                       const double fade = std::exp(-d * 2.2);
+                       c[0] = 0.05 + 0.15 * swirl * fade, c[1] = 0.10 + 0.30 * swirl * fade,
+                       c[2] = 0.25 + 0.55 * fade, c[3] = 1;
+                   }),
+          false);
+    Write(bg / "light.tga",
+          Computed(256, 224,
+                   [](double u, double v, double* c) {
+                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy);
+                       c[0] = 1, c[1] = 0.97, c[2] = 0.88,
+                       c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
+                   }),
+          true);
+}
+
+} // namespace dm::art
