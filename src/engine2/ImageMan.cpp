@@ -43,6 +43,21 @@ void TImageMan::RegisterDrawer(std::string_view prefix, TImageLoadProc load, TIm
     drawers_.push_back(std::move(drawer));
 }
 
+const TImageMan::TDrawer* TImageMan::ChooseDrawer(const std::vector<std::string>& parts,
+                                                  std::size_t& shared) const {
+    const TDrawer* best = nullptr;
+    shared = 0;
+    for (const TDrawer& drawer : drawers_) {
+        std::size_t n = 0;
+        while (n < parts.size() && n < drawer.components.size() && parts[n] == drawer.components[n]) ++n;
+        if (n > shared) {
+            shared = n;
+            best = &drawer;
+        }
+    }
+    return best;
+}
+
 int TImageMan::GetImageHandle(std::string_view name) {
     const std::string key = Upper(name);
     std::shared_ptr<TImgDescriptor> created;
@@ -58,19 +73,8 @@ int TImageMan::GetImageHandle(std::string_view name) {
         if (const auto it = byName_.find(key); it != byName_.end()) return it->second;
         if (used_ >= kMaxImageHandles) throw EError("ImageMan: out of handles!");
         const std::vector<std::string> parts = Components(key);
-        const TDrawer* best = nullptr;
         std::size_t bestShared = 0;
-        for (const TDrawer& drawer : drawers_) {
-            std::size_t shared = 0;
-            while (shared < parts.size() && shared < drawer.components.size() &&
-                   parts[shared] == drawer.components[shared]) {
-                ++shared;
-            }
-            if (shared > bestShared) {
-                bestShared = shared;
-                best = &drawer;
-            }
-        }
+        const TDrawer* best = ChooseDrawer(parts, bestShared);
         if (best == nullptr) throw EError("ImageMan: no drawer for image " + std::string(name));
         created = std::make_shared<TImgDescriptor>();
         created->name = std::string(name);

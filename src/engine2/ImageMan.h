@@ -65,6 +65,10 @@ private:
         TImageDrawProc draw;
     };
 
+    // Under the lock: the drawer whose prefix shares the most leading components
+    // with the name (the first on ties), and how many; nullptr when none shares one.
+    const TDrawer* ChooseDrawer(const std::vector<std::string>& parts, std::size_t& shared) const;
+
     mutable std::mutex mutex_;
     std::condition_variable loaded_; // a load procedure has ended
     std::vector<TDrawer> drawers_;

@@ -107,38 +107,40 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// Reads the quoted argument that starts at text[at]; a doubled quote inside stands
+// for one. False when the quote is never closed.
+bool ReadQuoted(std::string_view text, std::size_t& at, std::string& arg) {
+    for (++at; at < text.size(); ++at) {
+        if (text[at] != '"') {
+            arg += text[at];
+        } else if (at + 1 < text.size() && text[at + 1] == '"') {
+            arg += '"';
+            ++at;
+        } else {
+            ++at;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The arguments after a command word: separated by blanks (any character of code
-// 32 or below, as scripts are read); double quotes group, a doubled one inside
-// stands for one. An unterminated quote ends the list with a debug log warning.
+// 32 or below, as scripts are read); double quotes group. An unterminated quote
+// ends the list with a debug log warning.
 std::vector<std::string> Arguments(std::string_view command, std::size_t wordLength) {
     const std::string_view text = command.substr(std::min(wordLength, command.size()));
     std::vector<std::string> args;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsBlank(text[i])) {
-            ++i;
+    for (std::size_t at = 0; at < text.size();) {
+        if (IsBlank(text[at])) {
+            ++at;
             continue;
         }
         std::string arg;
-        if (text[i] != '"') {
-            while (i < text.size() && !IsBlank(text[i])) arg += text[i++];
-        } else {
-            const std::size_t start = i++;
-            for (;; ++i) {
-                if (i >= text.size()) {
-                    LogDebug("Warning! Unterminated string: " + std::string(text.substr(start)));
-                    return args;
-                }
-                if (text[i] != '"') {
-                    arg += text[i];
-                } else if (i + 1 < text.size() && text[i + 1] == '"') {
-                    arg += '"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
+        if (text[at] != '"') {
+            while (at < text.size() && !IsBlank(text[at])) arg += text[at++];
+        } else if (const std::size_t start = at; !ReadQuoted(text, at, arg)) {
+            LogDebug("Warning! Unterminated string: " + std::string(text.substr(start)));
+            break;
         }
         args.push_back(std::move(arg));
     }
