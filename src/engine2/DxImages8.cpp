@@ -371,7 +371,7 @@ void TDxTextureMan::CreateRenderTarget(TDxManagedTexture& image) {
     image.resident_ = true;
 }
 
-bool TDxTextureMan::PlaceOwn(TDxManagedTexture& image, std::uint32_t stamp) {
+bool TDxTextureMan::PlaceOwn(TDxManagedTexture& image, std::int64_t stamp) {
     if (freeOwnSlots_.empty()) throw EError("Out of texture descriptors");
     const int slot = freeOwnSlots_.back();
     if (!CreateSlotTexture(slot, image.width, image.height, image.pixelFormat, image.mipLevels, false))
@@ -380,7 +380,7 @@ bool TDxTextureMan::PlaceOwn(TDxManagedTexture& image, std::uint32_t stamp) {
     TSlot& s = slots_[static_cast<std::size_t>(slot)];
     s.caps = image.caps;
     s.owner = &image;
-    s.lastUse = static_cast<float>(stamp);
+    s.lastUse = static_cast<double>(stamp);
     image.slot_ = slot;
     image.deviceTexture = s.texture;
     image.x = image.y = 0;
@@ -391,7 +391,7 @@ bool TDxTextureMan::PlaceOwn(TDxManagedTexture& image, std::uint32_t stamp) {
     return true;
 }
 
-bool TDxTextureMan::PlaceInAtlas(TDxManagedTexture& image, std::uint32_t stamp) {
+bool TDxTextureMan::PlaceInAtlas(TDxManagedTexture& image, std::int64_t stamp) {
     const int w = image.width;
     const int h = image.height;
     int bestScore = 0;
@@ -414,7 +414,7 @@ bool TDxTextureMan::PlaceInAtlas(TDxManagedTexture& image, std::uint32_t stamp) 
                 score = 5000;
                 found5000 = true;
             } else if (r.Width() > w && r.Height() > h && !found5000) {
-                const double age = (static_cast<double>(stamp) - static_cast<double>(s.lastUse)) * 0.1;
+                const double age = (static_cast<double>(stamp) - s.lastUse) * 0.1;
                 score = w + h - r.Width() - r.Height() - static_cast<int>(std::nearbyint(age)) + 4999;
             }
             if (score > bestScore) {
@@ -440,7 +440,7 @@ bool TDxTextureMan::PlaceInAtlas(TDxManagedTexture& image, std::uint32_t stamp) 
         if (!CreateSlotTexture(slot, image.atlasWidth_, image.atlasHeight_, image.pixelFormat, 1, false))
             return false;
         TSlot& s = slots_[static_cast<std::size_t>(slot)];
-        s.lastUse = static_cast<float>(stamp);
+        s.lastUse = static_cast<double>(stamp);
         metaInUse_.push_back(slot);
         TMeta& m = metas_[static_cast<std::size_t>(slot)];
         m = TMeta{};
@@ -484,7 +484,7 @@ bool TDxTextureMan::PlaceInAtlas(TDxManagedTexture& image, std::uint32_t stamp) 
     image.vBottom = static_cast<float>(image.y + h) / ah;
     image.halfTexelU = 0.5f / aw;
     image.halfTexelV = 0.5f / ah;
-    s.lastUse = 0.3f * static_cast<float>(stamp) + 0.7f * s.lastUse;
+    s.lastUse = 0.3 * static_cast<double>(stamp) + 0.7 * s.lastUse;
     return true;
 }
 
@@ -517,11 +517,13 @@ void TDxTextureMan::MakeOnline(TDxManagedTexture* image) {
                 return;
             }
             if (image->caps & tcNeverResident) return;
-            const std::uint32_t stamp = ++useCounter_;
+            // Ages are measured in milliseconds: the painter makes images online before
+            // every draw, so a count of calls would age an idle atlas within moments.
+            const std::int64_t stamp = ClockNowMs();
             if (image->resident_) {
                 image->useStamp_ = stamp;
                 TSlot& s = slots_[static_cast<std::size_t>(image->slot_)];
-                s.lastUse = 0.1f * static_cast<float>(stamp) + 0.9f * s.lastUse;
+                s.lastUse = 0.1 * static_cast<double>(stamp) + 0.9 * s.lastUse;
                 return;
             }
             if (!image->allocated_) {
@@ -538,7 +540,7 @@ void TDxTextureMan::MakeOnline(TDxManagedTexture* image) {
                 image->allocated_ = true;
             } else {
                 TSlot& s = slots_[static_cast<std::size_t>(image->slot_)];
-                s.lastUse = 0.1f * static_cast<float>(stamp) + 0.9f * s.lastUse;
+                s.lastUse = 0.1 * static_cast<double>(stamp) + 0.9 * s.lastUse;
             }
             image->useStamp_ = stamp;
             if (!(image->caps & (tcNoUpload | tcNeverResident))) Upload(*image);

@@ -111,7 +111,8 @@ public:
     bool Allocated() const { return allocated_; }
     int AtlasWidth() const { return atlasWidth_; }
     int AtlasHeight() const { return atlasHeight_; }
-    std::uint32_t UseStamp() const { return useStamp_; }
+    // When the image was last made online (ClockNowMs).
+    std::int64_t UseStamp() const { return useStamp_; }
     // Set when a render target had to be created again after its texture was lost.
     bool ContentLost() const { return contentLost_; }
     void ClearContentLost() { contentLost_ = false; }
@@ -129,7 +130,7 @@ private:
     std::vector<TBitmapImage> copy_; // one per mip level
     std::array<std::uint8_t, 1024> palette_{};
     int slot_ = -1;
-    std::uint32_t useStamp_ = 0;
+    std::int64_t useStamp_ = 0;
     int atlasWidth_ = 0, atlasHeight_ = 0;
     int lockedLevel_ = 0;
     bool locked_ = false;
@@ -143,7 +144,7 @@ struct TMetaTextureInfo {
     int slot = 0;
     TDeviceTexture texture = 0;
     int width = 0, height = 0, format = 0;
-    float lastUse = 0;
+    double lastUse = 0;
     std::vector<TRectI> freeRects;
     std::vector<const TDxManagedTexture*> images;
 };
@@ -202,7 +203,7 @@ private:
         int mipLevels = 1;
         TDxManagedTexture* owner = nullptr;
         std::int64_t size = 0;
-        float lastUse = 0;
+        double lastUse = 0; // smoothed ClockNowMs of its uses; -1 for render targets
         bool inUse = false;
     };
     struct TMeta {
@@ -216,8 +217,8 @@ private:
     // Enters a new image in the table (creating a render target's texture) and logs it.
     TDxManagedTexture* Register(std::unique_ptr<TDxManagedTexture> image, std::uint32_t flags,
                                 bool renderTarget);
-    bool PlaceOwn(TDxManagedTexture& image, std::uint32_t stamp);
-    bool PlaceInAtlas(TDxManagedTexture& image, std::uint32_t stamp);
+    bool PlaceOwn(TDxManagedTexture& image, std::int64_t stamp);
+    bool PlaceInAtlas(TDxManagedTexture& image, std::int64_t stamp);
     bool CreateSlotTexture(int slot, int width, int height, int format, int levels, bool renderTarget);
     void Upload(TDxManagedTexture& image);
     void CreateRenderTarget(TDxManagedTexture& image);
@@ -239,7 +240,6 @@ private:
     std::vector<int> metaInUse_;
     std::vector<std::unique_ptr<TDxManagedTexture>> images_;
     std::array<bool, kPaletteSlots> paletteUsed_{};
-    std::uint32_t useCounter_ = 0;
     std::int32_t nextHandle_ = 1;
     int dumps_ = 0;
     std::vector<std::pair<int, std::string>> pendingDumps_;

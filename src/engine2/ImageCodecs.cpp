@@ -1,6 +1,8 @@
 // Picture readers and writers. libjpeg reports errors through a longjmp, so the
-// JPEG work happens in small C-style functions that own no C++ objects; warnings
-// (a truncated or damaged stream) count as errors.
+// JPEG work happens in small C-style functions that own no C++ objects. A
+// warning (extraneous bytes before a marker, a truncated stream) does not stop a
+// decode: other readers show such pictures too, so the picture loads and the
+// first warning goes to the log.
 #include "engine2/ImageCodecs.h"
 
 #include "engine2/DirectText.h"
@@ -77,6 +79,7 @@ struct TJpegError {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX]; // the first warning, empty when none
 };
 
 [[noreturn]] void JpegFail(j_common_ptr cinfo) {
@@ -85,8 +88,10 @@ struct TJpegError {
     std::longjmp(error->jump, 1);
 }
 
+// Keeps the first warning (level -1); trace messages (levels 0 and up) are dropped.
 void JpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) JpegFail(cinfo); // a warning: corrupt or truncated data
+    auto* error = reinterpret_cast<TJpegError*>(cinfo->err);
+    if (level < 0 && error->warning[0] == 0) (*cinfo->err->format_message)(cinfo, error->warning);
 }
 
 struct TJpegJob {
@@ -95,7 +100,8 @@ struct TJpegJob {
     int width, height;
     std::uint8_t* pixels; // RGB rows (B, G, R), pitch bytes apart; null: header only
     std::size_t pitch;
-    char message[JMSG_LENGTH_MAX];
+    char message[JMSG_LENGTH_MAX]; // why the decode failed
+    char warning[JMSG_LENGTH_MAX]; // the first warning of a decode that went on
 };
 
 // Reads the header, and the pixels when job->pixels is set. Owns no C++ objects.
@@ -106,6 +112,8 @@ bool RunJpegDecode(TJpegJob* job) {
     error.pub.error_exit = JpegFail;
     error.pub.emit_message = JpegMessage;
     error.message[0] = 0;
+    error.warning[0] = 0;
+    job->warning[0] = 0;
     if (setjmp(error.jump)) {
         std::snprintf(job->message, sizeof job->message, "%s", error.message);
         jpeg_destroy_decompress(&cinfo);
@@ -135,6 +143,7 @@ bool RunJpegDecode(TJpegJob* job) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    std::snprintf(job->warning, sizeof job->warning, "%s", error.warning);
     return true;
 }
 
@@ -303,16 +312,13 @@ TBitmapImage DecodeTga(TBytes data) {
         }
     }
 
-    // Without attribute bits in the descriptor the file has no alpha: its pixels are opaque.
-    if ((h.descriptor & 15) == 0 && (h.bpp == 16 || h.bpp == 32)) {
+    // A 16-bit file without attribute bits in its descriptor has no alpha: its pixels are
+    // opaque. A 32-bit file keeps its alpha whatever the descriptor says, since many
+    // writers leave the attribute bits at 0.
+    if ((h.descriptor & 15) == 0 && h.bpp == 16) {
         for (int y = 0; y < h.height; ++y) {
             std::uint8_t* row = image.Raw().Row(y);
-            for (int x = 0; x < h.width; ++x) {
-                if (h.bpp == 16)
-                    row[2 * x + 1] |= 0x80;
-                else
-                    row[4 * x + 3] = 255;
-            }
+            for (int x = 0; x < h.width; ++x) row[2 * x + 1] |= 0x80;
         }
     }
     return image;
@@ -422,7 +428,7 @@ TBitmapImage DecodeDdsLevel(TBytes data, int level) {
 // ---- JPEG ----
 
 TImageInfo ReadJpegInfo(TBytes data) {
-    TJpegJob job{data.data(), data.size(), 0, 0, nullptr, 0, {}};
+    TJpegJob job{data.data(), data.size(), 0, 0, nullptr, 0, {}, {}};
     if (!RunJpegDecode(&job)) throw EError(std::string("JPEG: ") + job.message);
     if (job.width > kMaxImageSide || job.height > kMaxImageSide) throw EError("JPEG image is too large");
     if (job.width < 1 || job.height < 1) throw EError("Images: Invalid parameters in TBMI.Create");
@@ -433,8 +439,9 @@ TBitmapImage DecodeJpeg(TBytes data, std::optional<TBytes> alpha) {
     const TImageInfo info = ReadJpegInfo(data);
     TBitmapImage rgb(info.width, info.height, pfRGB);
     TJpegJob job{data.data(), data.size(), 0, 0, rgb.Raw().pixels, static_cast<std::size_t>(rgb.Raw().pitch),
-                 {}};
+                 {},          {}};
     if (!RunJpegDecode(&job)) throw EError(std::string("JPEG: ") + job.message);
+    if (job.warning[0] != 0) LogWrite(std::string("JPEG warning: ") + job.warning);
     if (!alpha) return rgb;
 
     const std::size_t count = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);

@@ -43,27 +43,38 @@ void TImageMan::RegisterDrawer(std::string_view prefix, TImageLoadProc load, TIm
     drawers_.push_back(std::move(drawer));
 }
 
+const TImageMan::TDrawer* TImageMan::ChooseDrawer(const std::vector<std::string>& parts,
+                                                  std::size_t& shared) const {
+    const TDrawer* best = nullptr;
+    shared = 0;
+    for (const TDrawer& drawer : drawers_) {
+        std::size_t n = 0;
+        while (n < parts.size() && n < drawer.components.size() && parts[n] == drawer.components[n]) ++n;
+        if (n > shared) {
+            shared = n;
+            best = &drawer;
+        }
+    }
+    return best;
+}
+
 int TImageMan::GetImageHandle(std::string_view name) {
     const std::string key = Upper(name);
     std::shared_ptr<TImgDescriptor> created;
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A name whose load procedure runs on another thread is waited for, so that no
+        // caller gets a handle before its image is ready.
+        for (auto loading = loading_.find(key); loading != loading_.end(); loading = loading_.find(key)) {
+            if (loading->second == std::this_thread::get_id())
+                throw EError("ImageMan: image " + std::string(name) + " asked for while it loads");
+            loaded_.wait(lock);
+        }
         if (const auto it = byName_.find(key); it != byName_.end()) return it->second;
         if (used_ >= kMaxImageHandles) throw EError("ImageMan: out of handles!");
         const std::vector<std::string> parts = Components(key);
-        const TDrawer* best = nullptr;
         std::size_t bestShared = 0;
-        for (const TDrawer& drawer : drawers_) {
-            std::size_t shared = 0;
-            while (shared < parts.size() && shared < drawer.components.size() &&
-                   parts[shared] == drawer.components[shared]) {
-                ++shared;
-            }
-            if (shared > bestShared) {
-                bestShared = shared;
-                best = &drawer;
-            }
-        }
+        const TDrawer* best = ChooseDrawer(parts, bestShared);
         if (best == nullptr) throw EError("ImageMan: no drawer for image " + std::string(name));
         created = std::make_shared<TImgDescriptor>();
         created->name = std::string(name);
@@ -74,10 +85,24 @@ int TImageMan::GetImageHandle(std::string_view name) {
         created->handle = ++used_;
         created->draw = best->draw;
         created->load = best->load;
-        images_[static_cast<std::size_t>(created->handle - 1)] = created;
-        byName_[key] = created->handle;
+        loading_[key] = std::this_thread::get_id();
     }
-    if (created->load) created->load(0, *created);
+    // The load procedure runs without the lock; the image is published once it has run.
+    try {
+        if (created->load) created->load(0, *created);
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        loading_.erase(key);
+        // The handle goes back when no later one was taken; otherwise it stays unused.
+        if (created->handle == used_) --used_;
+        loaded_.notify_all();
+        throw;
+    }
+    const std::lock_guard lock(mutex_);
+    images_[static_cast<std::size_t>(created->handle - 1)] = created;
+    byName_[key] = created->handle;
+    loading_.erase(key);
+    loaded_.notify_all();
     return created->handle;
 }
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +47,9 @@ public:
     // ("ImageMan: too many drawers" past 255).
     void RegisterDrawer(std::string_view prefix, TImageLoadProc load, TImageDrawProc draw);
     // The handle of a name, creating the image on first use ("ImageMan: out of
-    // handles!", "ImageMan: no drawer for image <name>").
+    // handles!", "ImageMan: no drawer for image <name>"). A new image is published
+    // once its load procedure has run; other threads asking for it meanwhile wait.
+    // A load procedure that throws leaves no image behind.
     int GetImageHandle(std::string_view name);
     // Calls the image's draw procedure (EError for a handle outside 1..4096; an
     // unused handle draws nothing).
@@ -61,11 +65,17 @@ private:
         TImageDrawProc draw;
     };
 
+    // Under the lock: the drawer whose prefix shares the most leading components
+    // with the name (the first on ties), and how many; nullptr when none shares one.
+    const TDrawer* ChooseDrawer(const std::vector<std::string>& parts, std::size_t& shared) const;
+
     mutable std::mutex mutex_;
+    std::condition_variable loaded_; // a load procedure has ended
     std::vector<TDrawer> drawers_;
     std::array<std::shared_ptr<TImgDescriptor>, kMaxImageHandles> images_{};
     int used_ = 0;
     std::unordered_map<std::string, int> byName_;
+    std::unordered_map<std::string, std::thread::id> loading_; // names whose load runs, and where
 };
 
 // The program's image manager.

@@ -262,7 +262,13 @@ std::vector<std::uint8_t> ApplyTextEffect(const std::vector<std::uint8_t>& mask,
 
 // ---- the table ----
 
-TFontTable::TFontTable(TDxTextureMan& manager) : manager_(manager) {}
+TMyCriticalSection& PainterSection() {
+    static TMyCriticalSection section("Painter");
+    return section;
+}
+
+TFontTable::TFontTable(TDxTextureMan& manager, TMyCriticalSection& section)
+    : manager_(manager), section_(section) {}
 
 TFontTable::~TFontTable() {
     for (auto& font : fonts_) font.reset();

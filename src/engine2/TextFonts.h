@@ -4,8 +4,9 @@
 // character remap table, lays out inline pictures and special symbols, kerns by
 // per-glyph edge profiles, aligns and justifies, and either sends glyph
 // triangles to the painter (TextOut) or composes a glow in software (TextOutEx).
-// The table is guarded by the "Painter" section; fonts are shared objects, so a
-// font released while a text is being drawn lives until that drawing ends.
+// The table is guarded by the painter's own "Painter" section; fonts are shared
+// objects, so a font released while a text is being drawn lives until that
+// drawing ends.
 // Relies on DirectText, DxImages8, Canvas, ImageMan, ImageCodecs (TGA) and
 // foundation/UDict (Translate).
 #pragma once
@@ -77,10 +78,15 @@ struct TTextLayout {
     float endX = 0;   // the furthest pen position
 };
 
+// The painter's lock "Painter", one for the whole program: it guards the painter's
+// state and the font table alike.
+TMyCriticalSection& PainterSection();
+
 // The painter's font part: the table of texture fonts and the text operations.
 class TFontTable {
 public:
-    explicit TFontTable(TDxTextureMan& manager);
+    // section: the lock that guards the table, the painter's own.
+    explicit TFontTable(TDxTextureMan& manager, TMyCriticalSection& section = PainterSection());
     ~TFontTable();
     TFontTable(const TFontTable&) = delete;
     TFontTable& operator=(const TFontTable&) = delete;
@@ -115,14 +121,14 @@ public:
                    int spacing);
 
     // The "Painter" section guarding the table.
-    TMyCriticalSection& Section() { return section_; }
+    TMyCriticalSection& Section() const { return section_; }
 
 private:
     int TakeSlot();
     std::shared_ptr<TFont> NewFontTexture(int width, int height, std::string_view name);
 
     TDxTextureMan& manager_;
-    mutable TMyCriticalSection section_{"Painter"};
+    TMyCriticalSection& section_;
     std::array<std::shared_ptr<const TFont>, kFontSlots> fonts_{};
     std::array<bool, kFontSlots> reserved_{};
     int current_ = 0;

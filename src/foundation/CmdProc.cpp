@@ -12,6 +12,7 @@
 #include "foundation/Structs.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -102,9 +103,48 @@ void AddVariable(TVariable variable) {
     proc.variables.push_back(std::move(variable));
 }
 
-// The arguments after a command word: separated by blanks, double quotes group.
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Reads the quoted argument that starts at text[at]; a doubled quote inside stands
+// for one. False when the quote is never closed.
+bool ReadQuoted(std::string_view text, std::size_t& at, std::string& arg) {
+    for (++at; at < text.size(); ++at) {
+        if (text[at] != '"') {
+            arg += text[at];
+        } else if (at + 1 < text.size() && text[at + 1] == '"') {
+            arg += '"';
+            ++at;
+        } else {
+            ++at;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The arguments after a command word: separated by blanks (any character of code
+// 32 or below, as scripts are read); double quotes group. An unterminated quote
+// ends the list with a debug log warning.
 std::vector<std::string> Arguments(std::string_view command, std::size_t wordLength) {
-    return SplitText(' ', command.substr(wordLength));
+    const std::string_view text = command.substr(std::min(wordLength, command.size()));
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < text.size();) {
+        if (IsBlank(text[at])) {
+            ++at;
+            continue;
+        }
+        std::string arg;
+        if (text[at] != '"') {
+            while (at < text.size() && !IsBlank(text[at])) arg += text[at++];
+        } else if (const std::size_t start = at; !ReadQuoted(text, at, arg)) {
+            LogDebug("Warning! Unterminated string: " + std::string(text.substr(start)));
+            break;
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
 }
 
 bool NeedArguments(const std::vector<std::string>& args, std::size_t count) {
@@ -232,11 +272,13 @@ bool WriteProperty(const TObjectHandler& handler, std::string_view object, std::
     return false;
 }
 
+// The text splits at its "=" into exactly two parts: a name and the value as written.
 bool AssignCommand(std::string_view command) {
-    const auto parts = SplitText('=', command);
-    if (parts.size() != 2) return AssignmentFailed("Must be name=value");
-    const std::string name = UpperCase(TrimText(parts[0]));
-    const std::string& value = parts[1];
+    const std::size_t equals = command.find('=');
+    if (equals == std::string_view::npos || command.find('=', equals + 1) != std::string_view::npos)
+        return AssignmentFailed("Must be name=value");
+    const std::string name = UpperCase(TrimText(command.substr(0, equals)));
+    const std::string value(command.substr(equals + 1));
     if (name.empty()) return AssignmentFailed("Must be name=value");
 
     if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
@@ -254,7 +296,7 @@ bool AssignCommand(std::string_view command) {
     if (variable) {
         if (variable->kind != vkInt) return AssignmentFailed("Must be object.property=value");
         const auto number = ParseInt32(value);
-        if (!number) return AssignmentFailed("Not a number - " + value);
+        if (!number) return AssignmentFailed("Not a number - " + std::string(TrimText(value)));
         variable->address->store(*number);
         handled = true;
     }

@@ -390,6 +390,11 @@ public:
             } else if (upper.starts_with("$INCLUDE")) {
                 Include(parent, value);
             } else {
+                // A backslash would make the key's path collide with a section path.
+                if (name.find('\\') != std::string_view::npos) {
+                    throw EWarning("CTL2: key name with \"\\\" in " + Where(lineNumber) + " - " +
+                                   std::string(name));
+                }
                 std::string collected;
                 if (value.starts_with('(') && !value.ends_with(')')) {
                     collected = value;
@@ -415,6 +420,10 @@ private:
 
     TNode& OpenSection(TNode& parent, std::string_view name, std::size_t lineNumber, std::size_t depth) {
         if (name.empty()) throw EWarning("CTL2: unnamed section in " + Where(lineNumber));
+        if (name.find('\\') != std::string_view::npos) {
+            throw EWarning("CTL2: section name with \"\\\" in " + Where(lineNumber) + " - " +
+                           std::string(name));
+        }
         if (depth > kMaxSectionDepth) {
             throw EWarning("CTL2: sections nested deeper than " + std::to_string(kMaxSectionDepth) + " in " +
                            Where(lineNumber));
@@ -525,14 +534,18 @@ int LoadFile(const fs::path& fullPath, std::string_view name, const std::string_
 
 // ---- Writing -----------------------------------------------------------------------
 
+// Six decimals, unless that would change the value (0.0000001, 0.1234567) or the
+// number has more than 9 digits before the point: then the shortest exponent
+// form that reads back as the same number.
 std::string FloatText(double value) {
-    std::array<char, 64> buffer{};
+    std::array<char, 400> buffer{};
     auto result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
     std::string text(buffer.data(), result.ptr);
     const std::size_t digits = text.find('.') - (text.front() == '-' ? 1 : 0);
-    if (digits <= 9) return text;
-    // Exponent form, with the fewest digits that read back as the same number.
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (digits <= 9 && back == value) return text;
     result =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     return {buffer.data(), result.ptr};

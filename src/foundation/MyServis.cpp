@@ -252,8 +252,15 @@ std::string ElapsedText() {
 // ---- Registry of sections and threads -------------------------------------------
 
 struct TMyCriticalSection::TState {
-    std::mutex lock; // guards the hand-over of ownership
+    // One thread waiting to enter.
+    struct TWaiter {
+        std::uint32_t thread = 0;
+        std::uintptr_t site = 0;
+        std::int64_t deadline = 0;
+    };
+    std::mutex lock; // guards the hand-over of ownership and the waiters
     std::condition_variable released;
+    std::vector<TWaiter> waiting;        // in the order they came
     std::atomic<std::uint32_t> owner{0}; // thread id, 0 when free
     std::atomic<std::uint32_t> recursion{0};
     std::atomic<std::uintptr_t> pendingCaller{0};
@@ -391,16 +398,28 @@ void TSectionAccess::EnterFrom(TMyCriticalSection& section, std::uintptr_t site)
         std::int64_t noDeadline = 0;
         state.deadline.compare_exchange_strong(noDeadline, ClockNowMs() + SectionTimeoutMs());
         state.pendingThread.store(me);
+        state.waiting.push_back({me, site, ClockNowMs() + SectionTimeoutMs()});
         state.waiters.fetch_add(1);
         state.released.wait(hold, [&state] { return state.owner.load() == 0; });
         state.waiters.fetch_sub(1);
+        std::erase_if(state.waiting,
+                      [me](const TMyCriticalSection::TState::TWaiter& w) { return w.thread == me; });
     }
     state.owner.store(me);
     state.recursion.store(1);
-    state.pendingCaller.store(0);
-    state.pendingThread.store(0);
-    state.deadline.store(0);
     state.ownerLocation.store(site);
+    // The wait record passes to the longest waiting thread left, so that every
+    // waiter stays watched by the time limit.
+    if (state.waiting.empty()) {
+        state.pendingCaller.store(0);
+        state.pendingThread.store(0);
+        state.deadline.store(0);
+    } else {
+        const auto& next = state.waiting.front();
+        state.pendingCaller.store(next.site);
+        state.pendingThread.store(next.thread);
+        state.deadline.store(next.deadline);
+    }
 }
 
 [[gnu::noinline]] void TMyCriticalSection::Enter() {
@@ -430,6 +449,10 @@ bool TMyCriticalSection::HeldByMe() const {
 
 bool TMyCriticalSection::HasWaiter() const {
     return state_->waiters.load() != 0;
+}
+
+int TMyCriticalSection::WaiterCount() const {
+    return static_cast<int>(state_->waiters.load());
 }
 
 [[gnu::noinline]] void SectionEnter(TMyCriticalSection& section) {

@@ -88,6 +88,8 @@ public:
     bool HeldByMe() const;
     // Whether another thread is waiting to enter (diagnostics and tests).
     bool HasWaiter() const;
+    // How many threads are waiting to enter (diagnostics and tests).
+    int WaiterCount() const;
     const std::string& Name() const { return name_; }
 
 private:

@@ -202,7 +202,10 @@ void TNetCore::MakeConnected(TConn& c, const TNetAddress& remote, std::int32_t r
     c.receivedAny = false;
     c.cleanSample = false;
     c.lastRecvNumber = 0;
-    c.nextNumber = static_cast<std::uint16_t>(random_());
+    // A peer that starts counting from 0 takes a first packet numbered 0 for a repeat.
+    do {
+        c.nextNumber = static_cast<std::uint16_t>(random_());
+    } while (c.nextNumber == 0);
     byPeer_[{remote.address, remote.port, remoteId}] = c.Slot();
 }
 
@@ -742,20 +745,49 @@ void TNetCore::Debug6(const std::string& text, std::span<const std::uint8_t> dum
 
 // ---- Incoming message handles -----------------------------------------------------------------------
 
-std::int32_t TNetMessages::Add(std::shared_ptr<const TNetMessage> message, std::int64_t pass) {
-    while (table_.Count() >= kMaxHeld && !order_.empty()) {
-        table_.Take(order_.front().first);
-        order_.pop_front();
+void TNetMessages::Add(std::shared_ptr<const TNetMessage> message) {
+    if (count_ >= kMaxHeld) {
+        // Full: the oldest waiting message of any connection goes.
+        auto oldest = queues_.end();
+        for (auto it = queues_.begin(); it != queues_.end(); ++it) {
+            if (oldest == queues_.end() ||
+                it->second.front()->arrivalPass < oldest->second.front()->arrivalPass)
+                oldest = it;
+        }
+        oldest->second.pop_front();
+        --count_;
+        if (oldest->second.empty()) queues_.erase(oldest);
     }
-    const std::int32_t handle = table_.Add(std::move(message));
-    order_.emplace_back(handle, pass);
-    return handle;
+    const std::int32_t tag = message->connectionTag;
+    queues_[tag].push_back(std::move(message));
+    ++count_;
+}
+
+std::shared_ptr<const TNetMessage> TNetMessages::Take(std::int32_t connectionTag) {
+    const auto it = queues_.find(connectionTag);
+    if (it == queues_.end()) return nullptr;
+    std::shared_ptr<const TNetMessage> message = std::move(it->second.front());
+    it->second.pop_front();
+    --count_;
+    if (it->second.empty()) queues_.erase(it);
+    return message;
+}
+
+void TNetMessages::Forget(std::int32_t connectionTag) {
+    const auto it = queues_.find(connectionTag);
+    if (it == queues_.end()) return;
+    count_ -= it->second.size();
+    queues_.erase(it);
 }
 
 void TNetMessages::Prune(std::int64_t pass) {
-    while (!order_.empty() && order_.front().second < pass - kNetMessageLifePasses) {
-        table_.Take(order_.front().first);
-        order_.pop_front();
+    for (auto it = queues_.begin(); it != queues_.end();) {
+        auto& queue = it->second;
+        while (!queue.empty() && queue.front()->arrivalPass < pass - kNetMessageLifePasses) {
+            queue.pop_front();
+            --count_;
+        }
+        it = queue.empty() ? queues_.erase(it) : std::next(it);
     }
 }
 

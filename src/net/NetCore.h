@@ -5,10 +5,9 @@
 // the network thread drives it on a real socket under its lock, tests and
 // benchmarks drive it on a simulated link with a virtual clock. What happened
 // during a phase comes back as a list of events, which the caller delivers
-// after releasing its lock. Relies on NetWire, DatagramSocket and Handles.h.
+// after releasing its lock. Relies on NetWire and DatagramSocket.
 #pragma once
 
-#include "foundation/Handles.h"
 #include "net/DatagramSocket.h"
 #include "net/NetRandom.h"
 #include "net/NetWire.h"
@@ -227,21 +226,28 @@ private:
     TLogLimit sendErrorLimit_;
 };
 
-// Incoming messages by handle, for event tags: a message stays findable until it
-// is kNetMessageLifePasses old (or the table is full and it is the oldest); a
-// holder of the shared message keeps it alive after that. Add and Prune need the
-// caller's lock; Find may be called from any thread.
+// Incoming messages waiting for their connection's owner, one queue per
+// connection tag, oldest first. The event of a pass only announces that a
+// connection has messages, so a burst of many small messages costs one event
+// and none is lost to a full event queue. A message nobody takes is forgotten
+// kNetMessageLifePasses after its arrival (and, once kMaxHeld wait, the oldest
+// goes first); a holder of the shared message keeps it. The caller guards it.
 class TNetMessages {
 public:
-    std::int32_t Add(std::shared_ptr<const TNetMessage> message, std::int64_t pass);
-    std::shared_ptr<const TNetMessage> Find(std::int32_t handle) const { return table_.Find(handle); }
+    // Queues a message behind the others of its connection.
+    void Add(std::shared_ptr<const TNetMessage> message);
+    // Takes the oldest waiting message of a connection; nullptr when none waits.
+    std::shared_ptr<const TNetMessage> Take(std::int32_t connectionTag);
+    // Forgets the waiting messages of a connection.
+    void Forget(std::int32_t connectionTag);
     void Prune(std::int64_t pass);
-    std::size_t Count() const { return table_.Count(); }
+    // How many messages wait in all.
+    std::size_t Count() const { return count_; }
 
 private:
-    static constexpr std::size_t kMaxHeld = 60000; // below the handle table's 65536
-    THandleTable<const TNetMessage> table_;
-    std::deque<std::pair<std::int32_t, std::int64_t>> order_;
+    static constexpr std::size_t kMaxHeld = 60000;
+    std::map<std::int32_t, std::deque<std::shared_ptr<const TNetMessage>>> queues_;
+    std::size_t count_ = 0;
 };
 
 } // namespace dm

@@ -2,15 +2,20 @@
 // Each pass: the receive phase, its events, the send phase, its events,
 // housekeeping and its events; the core runs under "Netwrk2", the events are
 // signalled after it is released. Between passes the thread waits on the
-// socket for at most one pass, never holding a lock.
+// socket for at most one pass, never holding a lock. Each start makes a thread
+// with its own stop request; a thread stopped from one of its own event
+// handlers cannot be joined there, so the next thread (or the program's end)
+// joins it before anything else, and only one thread ever runs the passes.
 #include "net/networking2.h"
 
 #include "foundation/EventMan.h"
+#include "foundation/Handles.h"
 #include "foundation/MyServis.h"
 #include "net/NetAddress.h"
 #include "net/UDPSocket2.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <poll.h>
@@ -40,9 +45,10 @@ struct TLayer {
     THandleTable<TConnection> connections;
 
     std::mutex control; // NetStart and NetStop
+    std::mutex running; // held by a network thread for its whole life, unwatched
     int refCount = 0;
-    std::thread thread;
-    std::atomic<bool> stop{false};
+    std::thread thread;                      // the latest network thread
+    std::shared_ptr<std::atomic<bool>> stop; // its stop request
     std::atomic<std::uint16_t> localPort{0};
     // Wakes the thread between passes when a message is due at once.
     TSocketFd wake{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
@@ -54,7 +60,7 @@ struct TLayer {
     }
 
     ~TLayer() {
-        stop.store(true);
+        if (stop) stop->store(true);
         Wake();
         if (thread.joinable()) thread.join();
     }
@@ -65,12 +71,16 @@ TLayer& Layer() {
     return layer;
 }
 
+// Set on the network threads, whose NetStop cannot wait for themselves.
+thread_local bool tNetworkThread = false;
+
 struct TSignal {
     std::string name;
     std::int32_t tag = 0;
 };
 
-// Under "Netwrk2": turns the core's events into signals; messages get handles.
+// Under "Netwrk2": turns the core's events into signals. Messages wait in their
+// connection's queue; one signal per phase announces a connection's new messages.
 void Collect(TLayer& L, std::vector<TNetEvent>& events, std::vector<TSignal>& signals,
              std::vector<std::int32_t>& destroyed) {
     for (TNetEvent& event : events) {
@@ -78,10 +88,15 @@ void Collect(TLayer& L, std::vector<TNetEvent>& events, std::vector<TSignal>& si
         case TNetEventKind::Destroyed:
             destroyed.push_back(event.tag);
             break;
-        case TNetEventKind::UserMsg:
-            signals.push_back(
-                {NetEventName(event), L.messages.Add(std::move(event.message), L.core.PassCounter())});
+        case TNetEventKind::UserMsg: {
+            L.messages.Add(std::move(event.message));
+            TSignal signal{NetEventName(event), event.tag};
+            const bool announced = std::any_of(signals.begin(), signals.end(), [&](const TSignal& s) {
+                return s.tag == signal.tag && s.name == signal.name;
+            });
+            if (!announced) signals.push_back(std::move(signal));
             break;
+        }
         case TNetEventKind::Error:
             signals.push_back({NetEventName(event), 0});
             break;
@@ -96,6 +111,10 @@ void Collect(TLayer& L, std::vector<TNetEvent>& events, std::vector<TSignal>& si
 // Outside the lock: signals in the order collected, then forgets freed connections.
 void Deliver(TLayer& L, std::vector<TSignal>& signals, std::vector<std::int32_t>& destroyed) {
     for (const TSignal& signal : signals) EventSignal(signal.name, signal.tag);
+    if (!destroyed.empty()) {
+        const TSectionLock lock(L.lock);
+        for (const std::int32_t tag : destroyed) L.messages.Forget(tag);
+    }
     for (const std::int32_t tag : destroyed) L.connections.Take(tag);
     signals.clear();
     destroyed.clear();
@@ -127,12 +146,12 @@ void WaitForTraffic(TLayer& L, int fd) {
     }
 }
 
-void RunPasses(TLayer& L, UDPSocket2& socket) {
+void RunPasses(TLayer& L, UDPSocket2& socket, const std::atomic<bool>& stop) {
     std::vector<TNetEvent> events;
     std::vector<TSignal> signals;
     std::vector<std::int32_t> destroyed;
     std::uint64_t passes = 0;
-    while (!L.stop.load()) {
+    while (!stop.load()) {
         try {
             if ((passes++ & 15) == 0) ThreadPing();
             {
@@ -165,8 +184,14 @@ void RunPasses(TLayer& L, UDPSocket2& socket) {
     }
 }
 
-void NetThreadMain(std::uint16_t port, std::uint32_t bindAddress) {
+// previous: a thread that was stopped from its own event handler and may still be ending.
+void NetThreadMain(std::uint16_t port, std::uint32_t bindAddress, std::thread previous,
+                   std::shared_ptr<std::atomic<bool>> stop) {
+    tNetworkThread = true;
+    if (previous.joinable()) previous.join();
     TLayer& L = Layer();
+    // A thread stopped by NetStop may still be ending: wait without a time limit.
+    const std::lock_guard run(L.running);
     const TSectionLock life(L.threadLock);
     bool registered = false;
     try {
@@ -179,7 +204,7 @@ void NetThreadMain(std::uint16_t port, std::uint32_t bindAddress) {
             L.core.AttachSocket(socket.get());
         }
         L.localPort.store(socket->LocalPort());
-        RunPasses(L, *socket);
+        RunPasses(L, *socket, *stop);
         {
             const TSectionLock lock(L.lock);
             LogWrite("NET: thread stopping " + std::to_string(ClockNowMs()));
@@ -214,24 +239,28 @@ void NetStart(std::uint16_t port, std::uint32_t bindAddress) {
         ++L.refCount;
         return;
     }
-    if (L.thread.joinable()) L.thread.join();
-    L.stop.store(false);
-    L.thread = std::thread(NetThreadMain, port, bindAddress);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    L.thread = std::thread(NetThreadMain, port, bindAddress, std::move(L.thread), stop);
+    L.stop = std::move(stop);
     L.refCount = 1;
 }
 
 void NetStop() {
     TLayer& L = Layer();
-    const std::lock_guard control(L.control);
-    if (L.refCount <= 0) return;
-    if (--L.refCount > 0) return;
-    L.stop.store(true);
-    L.Wake();
-    if (L.thread.get_id() == std::this_thread::get_id()) {
-        L.thread.detach(); // called from an event handler on the network thread itself
-        return;
+    std::thread ending;
+    {
+        const std::lock_guard control(L.control);
+        if (L.refCount <= 0) return;
+        if (--L.refCount > 0) return;
+        L.stop->store(true);
+        L.Wake();
+        // On a network thread (an event handler) the thread cannot wait for itself:
+        // it ends after the handler returns and is joined by the next start.
+        if (tNetworkThread) return;
+        ending = std::move(L.thread);
     }
-    if (L.thread.joinable()) L.thread.join();
+    // Joined outside the control lock, so that the thread's handlers may call NetStart.
+    if (ending.joinable()) ending.join();
 }
 
 std::uint16_t NetLocalPort() {
@@ -273,6 +302,7 @@ void TConnection::Destroy() {
     {
         const TSectionLock lock(L.lock);
         L.core.Destroy(sessionId_);
+        L.messages.Forget(tag_);
     }
     L.connections.Take(tag_);
 }
@@ -295,6 +325,7 @@ void TConnection::Disconnect(bool free) {
     {
         const TSectionLock lock(L.lock);
         destroyed = L.core.Disconnect(sessionId_, free);
+        if (destroyed) L.messages.Forget(tag_);
     }
     if (destroyed) L.connections.Take(tag_);
 }
@@ -321,18 +352,20 @@ std::optional<TConnectionInfo> TConnection::Info() const {
     return L.core.Info(sessionId_);
 }
 
-int GetMessageData(std::int32_t message, std::vector<std::uint8_t>& bytes) {
-    const auto found = GetMessage(message);
-    if (!found) {
-        bytes.clear();
-        return 0;
-    }
-    bytes = found->data;
-    return static_cast<int>(bytes.size());
+std::shared_ptr<const TNetMessage> TakeMessage(std::int32_t connection) {
+    TLayer& L = Layer();
+    const TSectionLock lock(L.lock);
+    return L.messages.Take(connection);
 }
 
-std::shared_ptr<const TNetMessage> GetMessage(std::int32_t message) {
-    return Layer().messages.Find(message);
+int GetMessageData(std::int32_t connection, std::vector<std::uint8_t>& bytes) {
+    const auto message = TakeMessage(connection);
+    if (!message) {
+        bytes.clear();
+        return -1;
+    }
+    bytes = message->data;
+    return static_cast<int>(bytes.size());
 }
 
 } // namespace dm

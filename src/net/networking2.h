@@ -7,7 +7,8 @@
 // pointers):
 //   "NET\Conn\Connected", "NET\Conn\ConnectionRejected",
 //   "Net\Conn\ConnectionClosed", "NET\Conn\ConnectionBroken" (tag: the connection),
-//   "NET\Conn\UserMsg" (tag: the message, see GetMessageData),
+//   "NET\Conn\UserMsg" (tag: the connection, whose new messages wait for
+//   TakeMessage: one event may stand for many messages),
 //   "Net\Error\" + text (tag 0).
 // Relies on foundation (log, sections, threads, events) and platform/Clock.
 #pragma once
@@ -27,7 +28,9 @@ namespace dm {
 // starts it). When the port is taken the thread binds port + 100. bindAddress
 // (network order) 0 listens on every interface.
 void NetStart(std::uint16_t port, std::uint32_t bindAddress = 0);
-// Undoes one NetStart; the last one stops the thread and returns once it has ended.
+// Undoes one NetStart; the last one stops the thread and returns once it has ended
+// (called from the network thread's own event handlers it returns at once, and
+// the thread ends after the handler). Both may be called from any thread.
 void NetStop();
 // The port of the running thread's socket; 0 until it is open.
 std::uint16_t NetLocalPort();
@@ -73,11 +76,10 @@ private:
     std::int32_t sessionId_ = 0;
 };
 
-// Copies the bytes of an incoming message into bytes and returns the length
-// (0 and empty when the handle is stale: messages nobody holds are freed after
-// about 15 seconds).
-int GetMessageData(std::int32_t message, std::vector<std::uint8_t>& bytes);
-// The message itself, which stays valid for as long as the caller holds it.
-std::shared_ptr<const TNetMessage> GetMessage(std::int32_t message);
+// Takes the oldest unread message of a connection (the tag of "NET\Conn\UserMsg");
+// nullptr when none waits. Messages nobody takes are freed after about 15 seconds.
+std::shared_ptr<const TNetMessage> TakeMessage(std::int32_t connection);
+// TakeMessage as bytes: copies the message and returns its length; -1 when none waits.
+int GetMessageData(std::int32_t connection, std::vector<std::uint8_t>& bytes);
 
 } // namespace dm

@@ -8,8 +8,12 @@
 #include "engine2/TextFonts.h"
 #include "platform/Files.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace dm {
 namespace {
@@ -381,6 +385,23 @@ TEST_F(TextureFonts, SlotsAreLimitedAndFreedWithTheirTexture) {
     fonts.FreeFontTexture(5);
     fonts.SetFont(5);
     EXPECT_EQ(fonts.CurrentFont(), handle) << "an empty slot keeps the current font";
+}
+
+TEST_F(TextureFonts, TheTableWaitsForThePaintersLock) {
+    std::optional<TSectionLock> painter(std::in_place, PainterSection());
+    std::atomic<bool> freed{false};
+    std::thread other([&] {
+        fonts.FreeFontTexture(handle);
+        freed = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!PainterSection().HasWaiter() && !freed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(PainterSection().HasWaiter()) << "the font table and the painter share one lock";
+    EXPECT_FALSE(freed);
+    painter.reset();
+    other.join();
+    EXPECT_EQ(fonts.Font(handle), nullptr);
 }
 
 TEST(TextEffects, ShiftBlurBoxAndBoost) {

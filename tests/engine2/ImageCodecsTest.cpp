@@ -6,6 +6,7 @@
 #include "engine2/DirectText.h"
 #include "engine2/engineTools.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -39,19 +40,23 @@ TEST(TgaReader, EveryKindDecodesToThePictureInItsOwnFormat) {
         const char* file;
         int format;
         std::uint32_t (*expect)(std::uint32_t);
+        bool noAttributeBits = false; // the descriptor's attribute bits cleared
     };
     const TCase cases[] = {
         {"rgb24.tga", pfRGB, Opaque},
         {"rgb24_top.tga", pfRGB, Opaque}, // top-first rows and a 5-byte id field
         {"argb32.tga", pfARGB, [](std::uint32_t c) { return c; }},
         {"argb32_top.tga", pfARGB, [](std::uint32_t c) { return c; }},
+        {"argb32.tga", pfARGB, [](std::uint32_t c) { return c; }, true}, // 32 bits keep their alpha
         {"argb16.tga", pf1555, As1555},
+        {"argb16.tga", pf1555, [](std::uint32_t c) { return Opaque(As1555(c)); }, true},
         {"pal24.tga", pf8Bit, Opaque},                                // 24-bit palette entries
         {"pal32_top.tga", pf8Bit, [](std::uint32_t c) { return c; }}, // 32-bit entries starting at 3
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::vector<std::uint8_t> bytes = Fixture(c.file);
+        SCOPED_TRACE(std::string(c.file) + (c.noAttributeBits ? " without attribute bits" : ""));
+        std::vector<std::uint8_t> bytes = Fixture(c.file);
+        if (c.noAttributeBits) bytes[17] &= 0xF0;
         ASSERT_EQ(DetectImageKind(bytes), TImageKind::Tga);
         const TBitmapImage image = DecodeTga(bytes);
         ASSERT_EQ(image.Format(), c.format);
@@ -240,6 +245,37 @@ std::vector<std::uint8_t> Cut(std::string_view fixture, std::size_t keep) {
     std::vector<std::uint8_t> bytes = Fixture(fixture);
     bytes.resize(std::min(keep, bytes.size()));
     return bytes;
+}
+
+// Streams libjpeg reads with a warning load as other readers show them, and the
+// warning goes to the log; streams it cannot read are refused.
+TEST(JpegReader, WarningsAreLoggedAndThePictureLoads) {
+    const std::vector<std::uint8_t> photo = Fixture("photo.jpg");
+    const std::uint8_t startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(photo.begin(), photo.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_NE(scan, photo.end());
+    std::vector<std::uint8_t> padded = photo; // two stray bytes before the start-of-scan marker
+    padded.insert(padded.begin() + (scan - photo.begin()), {0x00, 0x00});
+
+    const std::filesystem::path logPath = test::TempDir() / "jpeg-warnings.log";
+    LogOpen(logPath);
+    const TBitmapImage clean = DecodeJpeg(photo);
+    const TBitmapImage loaded = DecodeJpeg(padded);
+    ASSERT_EQ(loaded.Width(), clean.Width());
+    ASSERT_EQ(loaded.Height(), clean.Height());
+    for (int y = 0; y < clean.Height(); ++y) {
+        for (int x = 0; x < clean.Width(); ++x)
+            ASSERT_EQ(Argb(loaded, x, y), Argb(clean, x, y)) << x << "," << y;
+    }
+    const TBitmapImage cut = DecodeJpeg(Cut("photo.jpg", photo.size() - 20)); // ends inside its data
+    EXPECT_EQ(cut.Width(), clean.Width());
+    const std::string log = test::ReadText(logPath);
+    EXPECT_NE(log.find("JPEG warning: Corrupt JPEG data: 2 extraneous bytes before marker 0xda"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("JPEG warning: Premature end of JPEG file"), std::string::npos) << log;
+    EXPECT_EQ(ErrorOf([&] { DecodeJpeg(Cut("photo.jpg", 100)); }).substr(0, 6), "JPEG: ")
+        << "a stream cut inside its header is refused";
 }
 
 TEST(ImageReaders, BadHeadersGiveTheirErrorTexts) {

@@ -6,7 +6,10 @@
 #include "engine2/engineTools.h"
 #include "platform/Files.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dm {
 namespace {
@@ -248,6 +251,43 @@ TEST(ImageManTest, DrawersAreChosenByTheirSharedNameComponents) {
               "ImageMan: invalid image handle 0");
     EXPECT_EQ(ErrorOf([&] { images.DrawImageHandle(4097, 0, 0, 0, 0, 0, 0, 0); }),
               "ImageMan: invalid image handle 4097");
+}
+
+TEST(ImageManTest, AnImageIsPublishedOnlyOnceItsLoadHasRun) {
+    TImageMan images;
+    std::promise<void> loadStarted;
+    std::promise<void> finishLoad;
+    const std::shared_future<void> finish = finishLoad.get_future().share();
+    images.RegisterDrawer(
+        "Slow",
+        [&](int, TImgDescriptor& d) {
+            if (d.subName == "PIC") {
+                loadStarted.set_value();
+                finish.wait();
+            }
+            d.data = std::make_shared<int>(7);
+        },
+        nullptr);
+    images.RegisterDrawer(
+        "Broken", [](int, TImgDescriptor&) { throw EError("no such picture"); }, nullptr);
+
+    std::thread loader([&] { EXPECT_EQ(images.GetImageHandle("Slow\\Pic"), 1); });
+    loadStarted.get_future().wait();
+    EXPECT_EQ(images.Descriptor(1), nullptr) << "not visible while its load runs";
+    auto other = std::async(std::launch::async, [&] { return images.GetImageHandle("slow\\pic"); });
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "another thread waits for the load instead of taking a half-made image";
+    finishLoad.set_value();
+    loader.join();
+    EXPECT_EQ(other.get(), 1);
+    ASSERT_NE(images.Descriptor(1), nullptr);
+    EXPECT_EQ(*std::static_pointer_cast<int>(images.Descriptor(1)->data), 7);
+
+    EXPECT_EQ(ErrorOf([&] { images.GetImageHandle("Broken\\A"); }), "no such picture");
+    EXPECT_EQ(images.Descriptor(2), nullptr) << "a failed load leaves no image";
+    EXPECT_EQ(ErrorOf([&] { images.GetImageHandle("Broken\\A"); }), "no such picture")
+        << "and is tried again";
+    EXPECT_EQ(images.GetImageHandle("Slow\\Other"), 2);
 }
 
 TEST(ImageManTest, HandlesRunOutAfter4096) {

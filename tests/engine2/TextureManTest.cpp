@@ -3,6 +3,7 @@
 // locking, the format choice and classes, the budget, and the dump.
 #include "Engine2Support.h"
 #include "engine2/DxImages8.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,25 @@ class TextureMan : public testing::Test {
 protected:
     void SetUp() override { SetRoots({test::TempDir() / "data", test::TempDir() / "user"}); }
 
+    // Makes an image online 10 ms after the last one, as a draw of the next frame would.
+    void Draw(TDxManagedTexture* image) {
+        clock.Advance(10);
+        env.manager.MakeOnline(image);
+    }
     // A resident ARGB image in an atlas.
     TDxManagedTexture* Online(int w, int h, int atlas = 512, std::string_view name = "img") {
         TDxManagedTexture* image = env.manager.AllocImage(w, h, name, 0, pfARGB, atlas, atlas);
-        env.manager.MakeOnline(image);
+        Draw(image);
         return image;
     }
     // A resident 512 x 512 ARGB image owning its texture (1 MiB).
     TDxManagedTexture* OwnOnline(std::string_view name) {
         TDxManagedTexture* image = env.manager.AllocImage(512, 512, name, afOwnTexture, pfARGB, -1, -1);
-        env.manager.MakeOnline(image);
+        Draw(image);
         return image;
     }
 
+    TManualClock clock{1000};
     TTextureEnv env;
 };
 
@@ -99,13 +106,30 @@ TEST_F(TextureMan, ScoresPreferExactThenOneMatchingSide) {
     EXPECT_EQ(env.manager.MetaTextures().size(), 2u) << "atlases hold one format";
 }
 
+// The painter makes an image online before every draw, so an atlas's age must not
+// grow with the number of draws of other images.
+TEST_F(TextureMan, AtlasAgeIsCountedInMillisecondsNotInDraws) {
+    TDxManagedTexture* first = Online(200, 200, 256);
+    TDxManagedTexture* busy = env.manager.AllocImage(64, 64, "busy", 0, pf565, 64, 64);
+    Draw(busy);
+    for (int frame = 0; frame < 30; ++frame) { // half a second at 60 frames, 2000 draws each
+        clock.Advance(16);
+        for (int draw = 0; draw < 2000; ++draw) env.manager.MakeOnline(busy);
+    }
+    TDxManagedTexture* late = Online(40, 40, 256);
+    EXPECT_EQ(late->Slot(), first->Slot()) << "the first atlas still takes images";
+    EXPECT_EQ(env.manager.MetaTextures().size(), 2u);
+    EXPECT_EQ(late->UseStamp(), clock.Now());
+    EXPECT_EQ(busy->UseStamp(), clock.Now() - 10);
+}
+
 TEST_F(TextureMan, EvictsTheLeastRecentlyUsedWhenTheBudgetIsFull) {
     env.manager.SetBudget(4 * kMiB);
     TDxManagedTexture* a = OwnOnline("a");
     TDxManagedTexture* b = OwnOnline("b");
     TDxManagedTexture* c = OwnOnline("c");
     TDxManagedTexture* d = OwnOnline("d");
-    env.manager.MakeOnline(a); // one draw of an old image does not save it: its use is smoothed
+    Draw(a); // one draw of an old image does not save it: its use is smoothed
     TDxManagedTexture* e = OwnOnline("e");
     EXPECT_FALSE(a->Resident());
     EXPECT_FALSE(a->Allocated());
@@ -114,7 +138,7 @@ TEST_F(TextureMan, EvictsTheLeastRecentlyUsedWhenTheBudgetIsFull) {
     EXPECT_EQ(env.device.Textures().size(), 4u);
 
     env.device.ClearCalls();
-    env.manager.MakeOnline(a); // restored from its copy, evicting the next oldest
+    Draw(a); // restored from its copy, evicting the next oldest
     EXPECT_TRUE(a->Resident());
     EXPECT_FALSE(b->Resident());
     const auto calls = env.device.Calls();
@@ -142,7 +166,7 @@ TEST_F(TextureMan, ABudgetTooSmallForEverythingInUseKeepsWorking) {
     TDxManagedTexture* images[3] = {OwnOnline("x"), OwnOnline("y"), OwnOnline("z")};
     for (int round = 0; round < 5; ++round) {
         for (TDxManagedTexture* image : images) {
-            env.manager.MakeOnline(image);
+            Draw(image);
             EXPECT_TRUE(image->Resident());
             EXPECT_LE(env.device.BytesInUse(), kMiB + kMiB / 2);
         }

@@ -86,6 +86,11 @@ TEST_F(CommandProcessor, BuiltInCommandsAndTheirMessages) {
         {"SIGNAL Test\\A 0xFF202020", {}, {{"TEST\\A", argb}}},
         {"SIGNAL Test\\A 4280295456", {}, {{"TEST\\A", argb}}},
         {"SIGNAL \"Test\\B C\"  2", {}, {{"TEST\\B C", 2}}},
+        {"SIGNAL Test\\A\t6", {}, {{"TEST\\A", 6}}}, // every blank separates, a tab too
+        {"SIGNAL \"Test\\\"\"Q\"\"\"\x01"
+         "7",
+         {},
+         {{"TEST\\\"Q\"", 7}}},
         {"SIGNAL Test\\A x",
          {Error("This command failed: SIGNAL Test\\A x"), Error("Invalid number - x")},
          {}},
@@ -97,6 +102,8 @@ TEST_F(CommandProcessor, BuiltInCommandsAndTheirMessages) {
         {"FOO bar", {Error("Unknown command - FOO bar")}, {}},
         {" \t ", {}, {}},
         {"A=B=C", {Error("This command failed: A=B=C"), Error("Syntax error. Must be name=value")}, {}},
+        {"V=5=", {Error("This command failed: V=5="), Error("Syntax error. Must be name=value")}, {}},
+        {"=5", {Error("This command failed: =5"), Error("Syntax error. Must be name=value")}, {}},
         {"Nothing=1",
          {Error("This command failed: Nothing=1"), Error("Syntax error. Unknown identifier")},
          {}},
@@ -142,7 +149,7 @@ TEST_F(CommandProcessor, IntegerVariablesQueriedAndAssigned) {
     const std::pair<std::string_view, std::int32_t> assignments[] = {
         {"showdebuginfo = $FF", 255},
         {"ShowDebugInfo=0xFF202020", static_cast<std::int32_t>(0xFF202020u)},
-        {"ShowDebugInfo=\"12\"", 12},
+        {"ShowDebugInfo= 12", 12},
         {"ShowDebugInfo=-7", -7},
     };
     for (const auto& [command, value] : assignments) {
@@ -152,6 +159,9 @@ TEST_F(CommandProcessor, IntegerVariablesQueriedAndAssigned) {
     EXPECT_EQ(Run("$ShowDebugInfo?"), TLines{Output("FFFFFFF9")});
     EXPECT_EQ(Run("ShowDebugInfo=abc"), (TLines{Error("This command failed: ShowDebugInfo=abc"),
                                                 Error("Syntax error. Not a number - abc")}));
+    EXPECT_EQ(Run("ShowDebugInfo=\"12\""), (TLines{Error("This command failed: ShowDebugInfo=\"12\""),
+                                                   Error("Syntax error. Not a number - \"12\"")}))
+        << "the value is taken as written";
     EXPECT_EQ(showDebugInfo_.load(), -7) << "a refused value changes nothing";
 }
 
@@ -193,6 +203,9 @@ TEST_F(CommandProcessor, ObjectsAnswerPropertyReadsAndWrites) {
         {"Board.Nope?", {Error("This command failed: Board.Nope?"), Error("Unknown identifier")}},
         {"Ghost.Width?", {Error("This command failed: Ghost.Width?"), Error("Unknown identifier")}},
         {"Board.Width=800", {}},
+        {"Board.Title=", {}}, // an empty value clears the property
+        {"Board.Title=a=b",
+         {Error("This command failed: Board.Title=a=b"), Error("Syntax error. Must be name=value")}},
         {".Width=1",
          {Error("This command failed: .Width=1"), Error("Syntax error. No object for property WIDTH")}},
         {"Board.Bad=1", {Error("This command failed: Board.Bad=1"), Error("Bad property")}},
@@ -204,8 +217,9 @@ TEST_F(CommandProcessor, ObjectsAnswerPropertyReadsAndWrites) {
         {"USE NONE", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.command), c.console) << c.command;
-    EXPECT_EQ(writes, (std::map<std::string, std::string>{
-                          {"WIDTH", "800"}, {"CAPTION", "Hello world"}, {"SHOWDEBUGINFO", "3"}}))
+    EXPECT_EQ(writes,
+              (std::map<std::string, std::string>{
+                  {"WIDTH", "800"}, {"TITLE", ""}, {"CAPTION", "Hello world"}, {"SHOWDEBUGINFO", "3"}}))
         << "with a current object, a plain name also goes to the object";
     EXPECT_EQ(showDebugInfo_.load(), 3);
     EXPECT_EQ(CmdCurrentObject(), "");

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -173,6 +174,40 @@ TEST_F(ControlFiles, LooseTextIsWrittenInTheCanonicalFormAndCrLfReadsTheSame) {
     EXPECT_EQ(CtlSaveText(fromCrLf), saved);
 }
 
+// Saving never changes a value: six decimals where they hold the number exactly,
+// the shortest exponent form that reads back the same where they do not.
+TEST_F(ControlFiles, SavedFloatsReadBackAsTheSameNumbers) {
+    const struct {
+        const char* text;
+        const char* saved;
+    } cases[] = {
+        {"1.5", "1.500000"},
+        {"-2.25", "-2.250000"},
+        {"0.0", "0.000000"},
+        {"0.0000001", "1e-07"},
+        {"0.1234567", "1.234567e-01"},
+        {"-3.0000000001", "-3.0000000001e+00"},
+        {"123456789.125", "123456789.125000"},
+        {"12345678901.5", "1.23456789015e+10"},
+        {"1e300", "1e+300"},
+    };
+    std::string text;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        text += "v" + std::to_string(i) + " " + cases[i].text + "\n";
+    const int handle = CtlLoadFromText((user_ / "floats.ctl").string(), text);
+    const std::string saved = CtlSaveText(handle);
+    CtlFreeAll();
+    const int again = CtlLoadFromText((user_ / "floats.ctl").string(), saved);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "floats.ctl:\\v" + std::to_string(i);
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_NE(saved.find(" " + std::string(cases[i].saved) + "\n"), std::string::npos) << saved;
+        ASSERT_EQ(CtlKeyType(key), ctFloat);
+        EXPECT_EQ(CtlGetFloat(key), std::strtod(cases[i].text, nullptr));
+    }
+    EXPECT_EQ(CtlSaveText(again), saved);
+}
+
 TEST_F(ControlFiles, KeysAreFoundWhateverTheCaseAndConvertOnlyWhereAllowed) {
     CtlLoad("corpus\\main.ctl");
     EXPECT_EQ(CtlGetInt("main.ctl:\\options\\video\\mode"), 4);
@@ -267,6 +302,16 @@ TEST_F(ControlFiles, LoadErrorsNameTheFileAndTheCause) {
     EXPECT_EQ(TextOf<EError>([] { CtlLoad("cipher.ctl"); }),
               loadError + path("cipher.ctl") +
                   ", exception: not a text file (the enciphered form is not supported)");
+
+    // A backslash in a name would make its path collide with a section's key.
+    WriteText(user_ / "slash.ctl", "$Section a\n  b 1\n$EndOfSection\na\\b 2\n");
+    EXPECT_EQ(TextOf<EError>([] { CtlLoad("slash.ctl"); }),
+              loadError + path("slash.ctl") + ", exception: CTL2: key name with \"\\\" in " +
+                  path("slash.ctl") + " line: 4 - a\\b");
+    WriteText(user_ / "slashsec.ctl", "$Section a\\b\n$EndOfSection\n");
+    EXPECT_EQ(TextOf<EError>([] { CtlLoad("slashsec.ctl"); }),
+              loadError + path("slashsec.ctl") + ", exception: CTL2: section name with \"\\\" in " +
+                  path("slashsec.ctl") + " line: 1 - a\\b");
 
     std::string deep;
     for (int i = 0; i < 101; ++i) deep += "$Section s\n";

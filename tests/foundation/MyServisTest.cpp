@@ -370,6 +370,40 @@ TEST(SectionTest, AWaitPastTheLimitEndsInAFatalErrorWithADump) {
     EXPECT_NO_THROW(SectionCheckTimeouts()) << "the waiter got in, so nobody is late";
 }
 
+TEST(SectionTest, EveryWaiterStaysWatchedWhileAnotherGetsIn) {
+    const LogFile log("twowaiters.log");
+    TManualClock clock(5000);
+    const TimeoutLimit limit(50);
+    const Registered me("Checker");
+    TMyCriticalSection section("TestTwoWaiters");
+
+    section.Enter();
+    std::promise<void> letGo;
+    const std::shared_future<void> go = letGo.get_future().share();
+    std::atomic<int> inside{0};
+    const auto waiter = [&] {
+        const TSectionLock lock(section);
+        if (++inside == 1) go.wait(); // the first one in holds on
+    };
+    std::thread first(waiter); // waits from 5000: due at 5050
+    WaitUntil([&] { return section.WaiterCount() == 1; });
+    clock.Advance(20);
+    std::thread second(waiter); // waits from 5020: due at 5070
+    WaitUntil([&] { return section.WaiterCount() == 2; });
+    clock.Advance(10);
+    section.Leave(); // one of them gets in at 5030 and holds on
+    WaitUntil([&] { return inside.load() == 1; });
+
+    clock.Advance(10);
+    EXPECT_NO_THROW(SectionCheckTimeouts()) << "nobody is late at 5040";
+    clock.Advance(60);
+    EXPECT_THROW(SectionCheckTimeouts(), EFatalError) << "the one still waiting is late at 5100";
+    letGo.set_value();
+    first.join();
+    second.join();
+    EXPECT_NO_THROW(SectionCheckTimeouts()) << "both got in";
+}
+
 TEST(SectionTest, TheWaitLimitIsASetting) {
 #ifdef DUELMOOR_SANITIZED
     EXPECT_GT(SectionTimeoutMs(), 1500);

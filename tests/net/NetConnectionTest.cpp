@@ -5,13 +5,16 @@
 #include "net/NetTestKit.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace dm {
 namespace {
 
 using test::Loopback;
 using test::PatternBytes;
+using test::TestRandom;
 using test::TSimPair;
+using test::TTestLog;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(NetHandshake, RequestAndAcceptanceCarryTheIds) {
@@ -346,23 +349,84 @@ TEST(NetTable, HoldsAtMost4000Connections) {
     EXPECT_EQ(log.Count("Connection destroyed: "), 1u);
 }
 
-TEST(NetMessages, UnconsumedMessagesExpireButHoldersKeepThem) {
+TEST(NetMessages, QueuedPerConnectionUntilTakenOrExpired) {
     TNetMessages messages;
-    auto message = std::make_shared<TNetMessage>();
-    message->data = {1, 2, 3};
-    const std::int32_t first = messages.Add(message, 10000);
-    const std::int32_t second = messages.Add(std::make_shared<TNetMessage>(), 10500);
-    std::shared_ptr<const TNetMessage> held = messages.Find(first);
-    message.reset();
-    messages.Prune(10000 + kNetMessageLifePasses);
-    EXPECT_NE(messages.Find(first), nullptr);
-    messages.Prune(10001 + kNetMessageLifePasses);
-    EXPECT_EQ(messages.Find(first), nullptr);
-    EXPECT_NE(messages.Find(second), nullptr);
+    const auto make = [](std::int32_t connection, std::int64_t pass, std::uint8_t byte) {
+        auto message = std::make_shared<TNetMessage>();
+        message->connectionTag = connection;
+        message->arrivalPass = pass;
+        message->data = {byte};
+        return message;
+    };
+    messages.Add(make(1, 10000, 1));
+    messages.Add(make(2, 10000, 2));
+    messages.Add(make(1, 10500, 3));
+    messages.Add(make(3, 10000, 4));
+    EXPECT_EQ(messages.Count(), 4u);
+    std::shared_ptr<const TNetMessage> held = messages.Take(1);
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(held->data, (Bytes{1, 2, 3}));
-    EXPECT_EQ(messages.Find(0), nullptr);
-    EXPECT_EQ(messages.Find(-5), nullptr);
+    EXPECT_EQ(held->data, Bytes{1}) << "oldest first";
+    messages.Forget(3);
+    messages.Prune(10000 + kNetMessageLifePasses);
+    EXPECT_EQ(messages.Count(), 2u);
+    messages.Prune(10001 + kNetMessageLifePasses);
+    EXPECT_EQ(messages.Take(2), nullptr) << "expired";
+    EXPECT_EQ(messages.Take(3), nullptr) << "forgotten";
+    ASSERT_NE(messages.Take(1), nullptr);
+    EXPECT_EQ(messages.Take(1), nullptr);
+    EXPECT_EQ(messages.Count(), 0u);
+    EXPECT_EQ(held->data, Bytes{1}) << "a holder keeps its message";
+}
+
+// A peer that starts counting from 0 would take a first packet numbered 0 for a
+// repeat; the first number is drawn again when the random source gives 0.
+TEST(NetHandshake, FirstPacketNumbersAreNeverZero) {
+    const auto lowZerosFirst = [](std::uint32_t seed) {
+        auto inner = TestRandom(seed);
+        auto draws = std::make_shared<int>(0);
+        // The session id, the request number and the first packet number end in 16 zero bits.
+        return TRandom32([inner, draws] { return ++*draws <= 3 ? inner() & 0xFFFF0000u : inner(); });
+    };
+    TSimNetwork network(1);
+    std::map<std::uint16_t, std::vector<std::uint16_t>> numbers; // data packets by sender port
+    network.SetTap([&](const TSimDatagram& d) {
+        const TDatagramView view = ParseDatagram(d.data);
+        if (view.Ok() && view.header.type == TPacketType::Data)
+            numbers[d.from.port].push_back(view.header.number);
+    });
+    TTestLog logA, logB;
+    const auto socketA = network.Open(Loopback(5000, 1));
+    const auto socketB = network.Open(Loopback(6000, 2));
+    TNetCore a(logA, lowZerosFirst(11), 0);
+    TNetCore b(logB, lowZerosFirst(29), 0);
+    a.AttachSocket(socketA.get());
+    b.AttachSocket(socketB.get());
+    const std::int32_t idB = b.Create(true);
+    const std::int32_t idA = a.Create(false);
+    a.Connect(idA, socketB->Address());
+    std::vector<TNetEvent> eventsA, eventsB;
+    std::int64_t now = 0;
+    for (int pass = 0; pass < 50; ++pass) {
+        now += kNetPassMs;
+        network.SetNow(now);
+        a.Pass(now, eventsA);
+        b.Pass(now, eventsB);
+        if (pass == 10) {
+            ASSERT_TRUE(a.Info(idA)->connected);
+            a.Send(idA, Bytes{1}, 0);
+            b.Send(idB, Bytes{2}, 0);
+        }
+    }
+    ASSERT_EQ(numbers[5000].size(), 1u);
+    ASSERT_EQ(numbers[6000].size(), 1u);
+    EXPECT_NE(numbers[5000][0], 0);
+    EXPECT_NE(numbers[6000][0], 0);
+    const auto delivered = [](const std::vector<TNetEvent>& events) {
+        return std::count_if(events.begin(), events.end(),
+                             [](const TNetEvent& e) { return e.kind == TNetEventKind::UserMsg; });
+    };
+    EXPECT_EQ(delivered(eventsA), 1);
+    EXPECT_EQ(delivered(eventsB), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "net/UDPSocket2.h"
 #include "net/networking2.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -132,17 +133,19 @@ TEST_F(NetLayer, ServesAPeerAndSignalsWithHandles) {
     EXPECT_EQ(TConnection::FromTag(connectedTag), connection);
     EXPECT_TRUE(connection->Connected());
 
-    // The peer sends a message: acknowledged and delivered as a handle.
+    // The peer sends a message: acknowledged, announced with the connection's tag, and
+    // waiting in the connection's queue.
     peer.SendTo(kLoopback, port,
                 EncodeDatagram({connection->SessionId(), 5, TPacketType::Data}, Framed("hello")));
     ASSERT_TRUE(ReceiveType(peer, TPacketType::Ack, got));
     EXPECT_EQ(got.view.header, (TPacketHeader{peerId, 5, TPacketType::Ack}));
-    const std::int32_t messageTag = events.Next("NET\\Conn\\UserMsg");
+    EXPECT_EQ(events.Next("NET\\Conn\\UserMsg"), connection->Tag());
     Bytes message;
-    ASSERT_EQ(GetMessageData(messageTag, message), 5);
+    ASSERT_EQ(GetMessageData(connection->Tag(), message), 5);
     EXPECT_EQ(std::string(message.begin(), message.end()), "hello");
-    EXPECT_EQ(GetMessage(messageTag)->connectionTag, connection->Tag());
-    EXPECT_EQ(GetMessageData(messageTag + 1, message), 0);
+    EXPECT_EQ(GetMessageData(connection->Tag(), message), -1) << "taken once";
+    EXPECT_TRUE(message.empty());
+    EXPECT_EQ(TakeMessage(connection->Tag() + 1), nullptr);
 
     // A message the other way.
     const std::string reply = "world";
@@ -169,6 +172,80 @@ TEST_F(NetLayer, ServesAPeerAndSignalsWithHandles) {
     connection->Destroy();
     EXPECT_EQ(TConnection::FromTag(connection->Tag()), nullptr);
     EXPECT_FALSE(connection->Info().has_value());
+}
+
+// A queue of events holds 63 entries; a packet of many small messages must lose
+// none of them to a subscriber whose queue is handled later.
+TEST_F(NetLayer, ManyMessagesInOnePacketAreAllDelivered) {
+    const auto connection = TConnection::Create(true);
+    peer.SendTo(kLoopback, port, EncodeDatagram({0x2345678, 1, TPacketType::Request}));
+    ASSERT_EQ(events.Next("NET\\Conn\\Connected"), connection->Tag());
+
+    std::vector<std::int32_t> announced;
+    int key = 0;
+    EventSubscribe(
+        "NET\\Conn\\UserMsg", &key, [&](std::string_view, std::int32_t tag) { announced.push_back(tag); },
+        edQueued);
+    constexpr int kMessages = 300; // 4-byte messages of their length only: 1200 bytes in one packet
+    Bytes payload;
+    for (int i = 0; i < kMessages; ++i) payload.insert(payload.end(), {0, 0, 0, 0});
+    payload.insert(payload.end(), {1, 0, 0, 0, 'z'});
+    peer.SendTo(kLoopback, port, EncodeDatagram({connection->SessionId(), 9, TPacketType::Data}, payload));
+    TReceived got;
+    ASSERT_TRUE(ReceiveType(peer, TPacketType::Ack, got));
+    ASSERT_NE(events.Next("NET\\Conn\\UserMsg"), -1);
+
+    for (int round = 0; round < 100; ++round) EventProcessQueue();
+    EventUnsubscribe(&key);
+    EXPECT_EQ(announced, std::vector<std::int32_t>{connection->Tag()}) << "one packet, one announcement";
+    std::vector<std::size_t> sizes;
+    while (const auto message = TakeMessage(announced.front())) sizes.push_back(message->data.size());
+    ASSERT_EQ(sizes.size(), kMessages + 1u);
+    EXPECT_EQ(sizes.back(), 1u);
+    connection->Destroy();
+}
+
+// A handler on the network thread may stop the layer and start it again, on
+// another port; one thread serves afterwards.
+TEST(NetLayerStart, StopAndStartFromTheNetworkThread) {
+    UDPSocket2 probe;
+    probe.Create(0, kLoopback, false);
+    const std::uint16_t secondPort = probe.LocalPort();
+    probe.Destroy();
+
+    NetStart(0, kLoopback);
+    const std::uint16_t firstPort = WaitForPort();
+    ASSERT_NE(firstPort, 0);
+    const auto connection = TConnection::Create(true);
+    std::atomic<int> restarts{0};
+    int key = 0;
+    EventSubscribe(
+        "NET\\Conn\\Connected", &key,
+        [&](std::string_view, std::int32_t) {
+            NetStop();
+            NetStart(secondPort, kLoopback);
+            ++restarts;
+        },
+        edDirect);
+    UDPSocket2 peer;
+    peer.Create(0, kLoopback, false);
+    peer.SendTo(kLoopback, firstPort, EncodeDatagram({0x3456789, 1, TPacketType::Request}));
+
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (NetLocalPort() != secondPort && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EventUnsubscribe(&key);
+    EXPECT_EQ(restarts.load(), 1);
+    EXPECT_EQ(NetLocalPort(), secondPort) << "the restarted thread took over";
+
+    // The new thread serves: a request to the new port is answered.
+    connection->Accept(true);
+    peer.SendTo(kLoopback, secondPort, EncodeDatagram({0x456789A, 2, TPacketType::Request}));
+    TReceived got;
+    EXPECT_TRUE(ReceiveType(peer, TPacketType::Acceptance, got));
+    connection->Destroy();
+    NetStop();
+    EXPECT_EQ(NetLocalPort(), 0);
 }
 
 TEST_F(NetLayer, RequestWithNobodyAcceptingIsRejected) {

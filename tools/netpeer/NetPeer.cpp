@@ -190,13 +190,14 @@ int Listen(const TOptions& options) {
         std::int32_t tag = 0;
         if (!inbox.Next(name, tag, 100)) continue;
         if (name == "NET\\CONN\\USERMSG") {
-            const auto message = GetMessage(tag);
-            if (!message || message->connectionTag != connection->Tag()) continue;
-            try {
-                connection->Send(message->data, 0);
-                ++echoed;
-            } catch (const EWarning& error) {
-                std::fprintf(stderr, "duelmoor-netpeer: %s\n", error.Text().c_str());
+            if (tag != connection->Tag()) continue;
+            while (const auto message = TakeMessage(tag)) {
+                try {
+                    connection->Send(message->data, 0);
+                    ++echoed;
+                } catch (const EWarning& error) {
+                    std::fprintf(stderr, "duelmoor-netpeer: %s\n", error.Text().c_str());
+                }
             }
         } else if (name == "NET\\CONN\\CONNECTIONCLOSED") {
             result = 0;
@@ -262,19 +263,23 @@ int Send(const TOptions& options) {
         std::int32_t tag = 0;
         if (!inbox.Next(name, tag, 100)) continue;
         if (name == "NET\\CONN\\USERMSG") {
-            const auto message = GetMessage(tag);
-            if (!message || message->connectionTag != connection->Tag()) continue;
-            const std::size_t size = MessageSize(options.seed, received, options.minSize, options.maxSize);
-            if (message->data != MessageBytes(options.seed, received, size)) {
-                std::fprintf(stderr, "duelmoor-netpeer: echo %llu is wrong (%zu bytes)\n",
-                             static_cast<unsigned long long>(received), message->data.size());
-                intact = false;
-                break;
+            if (tag != connection->Tag()) continue;
+            while (intact && received < options.messages) {
+                const auto message = TakeMessage(tag);
+                if (!message) break;
+                const std::size_t size =
+                    MessageSize(options.seed, received, options.minSize, options.maxSize);
+                if (message->data != MessageBytes(options.seed, received, size)) {
+                    std::fprintf(stderr, "duelmoor-netpeer: echo %llu is wrong (%zu bytes)\n",
+                                 static_cast<unsigned long long>(received), message->data.size());
+                    intact = false;
+                    break;
+                }
+                roundTrips.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - sentAt[received]).count());
+                bytes += size;
+                ++received;
             }
-            roundTrips.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sentAt[received]).count());
-            bytes += size;
-            ++received;
         } else if (name == "NET\\CONN\\CONNECTIONBROKEN" || name == "NET\\CONN\\CONNECTIONCLOSED") {
             std::fprintf(stderr, "duelmoor-netpeer: connection lost (%s)\n", name.c_str());
             intact = false;
