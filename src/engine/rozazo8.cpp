@@ -637,8 +637,9 @@ void TROZazo8::HandleMessage(const TWindowMessage& m) {
 }
 
 void TROZazo8::ReadKeyboard(std::int64_t now) {
-    const std::int32_t modifiers = input_.Modifiers();
-    for (const TKeyEvent& e : keys_.Update(input_.Pressed(), modifiers, now)) {
+    const std::array<bool, 256> pressed = input_.ReadKeyboard();
+    const std::int32_t modifiers = KeyModifiers(pressed);
+    for (const TKeyEvent& e : keys_.Update(pressed, modifiers, now)) {
         EventSignal(e.down ? "KBD\\KeyDown" : "KBD\\KeyUp", e.tag);
     }
     const bool alt = (modifiers & kmAlt) != 0;

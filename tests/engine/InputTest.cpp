@@ -187,6 +187,26 @@ TEST(SdlInput, MouseMapsIntoTheLogicalScreen) {
     }
 }
 
+TEST(SdlInput, AKeyTappedBetweenTwoReadsIsReadOnce) {
+    TSdlInput input;
+    input.Translate(Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    input.Translate(Key(true, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_LALT, SDLK_LALT));
+    EXPECT_FALSE(input.Pressed()[dikF12]);
+    const std::array<bool, 256> first = input.ReadKeyboard();
+    EXPECT_TRUE(first[dikF12]);
+    EXPECT_EQ(KeyModifiers(first), kmAlt);
+    EXPECT_FALSE(input.ReadKeyboard()[dikF12]);
+
+    // Through the key states: one down, one up.
+    TKeyStates keys;
+    input.Translate(Key(true, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_F12, SDLK_F12));
+    EXPECT_EQ(keys.Update(input.ReadKeyboard(), 0, 0), (std::vector<TKeyEvent>{{true, dikF12}}));
+    EXPECT_EQ(keys.Update(input.ReadKeyboard(), 0, 10), (std::vector<TKeyEvent>{{false, dikF12}}));
+}
+
 TEST(GameInput, MouseTagsKeepSignedHalves) {
     const int points[][2] = {{0, 0}, {512, 384}, {1023, 767}, {-1, 0}, {0, -1}, {-171, 900}, {-32768, 32767}};
     for (const auto& p : points) {
