@@ -146,8 +146,6 @@ void TROZazo8::ApplyWindowRequests() {
 void TROZazo8::ChangeSettings(const TGameSettings& settings) {
     {
         const std::lock_guard lock(settingsMutex_);
-        sizeChanged_ = settings.width != settings_.width || settings.height != settings_.height;
-        depthChanged_ = settings.colourDepth != settings_.colourDepth;
         settings_ = settings;
     }
     if (running_ && !OnMainThread()) {

@@ -313,8 +313,10 @@ void TSdlInput::KeyEvent(const SDL_KeyboardEvent& key, std::vector<TWindowMessag
 
 void TSdlInput::TextEvent(const char* utf8, std::vector<TWindowMessage>& out) {
     // Ctrl+letter came as its control character with the key; some desktops also
-    // send the letter as text, which a Windows window would not receive.
+    // send the letter as text, which a Windows window would not receive. Nor does
+    // it receive Alt+key as a character (the right Alt is AltGr, which types).
     if ((Modifiers() & (kmCtrl | kmAlt)) == kmCtrl) return;
+    if (pressed_[dikLeftAlt] && (Modifiers() & kmCtrl) == 0) return;
     const std::string_view text(utf8, strnlen(utf8, sizeof(SDL_TextInputEvent::text)));
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length =

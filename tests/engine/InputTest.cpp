@@ -120,11 +120,23 @@ TEST(SdlInput, TextInAnyLayoutArrivesAsWindows1251WithTheKeysScanCode) {
         input.Translate(Key(true, c.key, SDLK_UNKNOWN));
         EXPECT_EQ(input.Translate(Text(c.utf8)), c.expected);
     }
-    // The letter some desktops send as text with Ctrl held: already typed as a control character.
-    TSdlInput input;
-    input.Translate(Key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL));
-    input.Translate(Key(true, SDL_SCANCODE_L, SDLK_l));
-    EXPECT_TRUE(input.Translate(Text("l")).empty());
+    // Text under modifiers: Ctrl+L was typed as its control character, Alt+X is no character,
+    // AltGr (right Alt) types.
+    const struct {
+        SDL_Scancode modifier;
+        SDL_Scancode key;
+        const char* utf8;
+        bool typed;
+    } held[] = {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_L, "l", false},
+                {SDL_SCANCODE_LALT, SDL_SCANCODE_X, "x", false},
+                {SDL_SCANCODE_RALT, SDL_SCANCODE_A, "\xC4\x85", false}, // a with ogonek: not in the code page
+                {SDL_SCANCODE_RALT, SDL_SCANCODE_E, "\xE2\x82\xAC", true}}; // euro sign
+    for (const auto& h : held) {
+        TSdlInput input;
+        input.Translate(Key(true, h.modifier, SDLK_UNKNOWN));
+        input.Translate(Key(true, h.key, SDLK_UNKNOWN));
+        EXPECT_EQ(input.Translate(Text(h.utf8)).size(), h.typed ? 1u : 0u) << h.utf8;
+    }
     // And the character's tag.
     EXPECT_EQ(CharTag(0xE6, 0x27), 0x27E6);
 }
