@@ -56,9 +56,10 @@ int ParseCount(const std::string& text) {
 }
 
 void StartLog(const TStartOptions& options) {
-    ConsoleConfigure(true, false, false, "", false, false);
+    ConsoleConfigure(true, false, false, "game.log", true, true);
     LogOpen(UserPath("game.log"));
     LogSetMode(2, options.debugGroups);
+    ConsoleEchoEvents("Engine", false);
     const std::time_t now = std::time(nullptr);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%x %X", std::localtime(&now));
