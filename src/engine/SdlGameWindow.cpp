@@ -20,7 +20,7 @@ TDesktop TSdlGameWindow::Desktop() const {
     if (headless_) return {setup_.logicalWidth, setup_.logicalHeight, 32};
     if (!videoStarted_) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw EError(std::string("SDL video: ") + SDL_GetError());
-        const_cast<TSdlGameWindow*>(this)->videoStarted_ = true;
+        videoStarted_ = true;
     }
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0)

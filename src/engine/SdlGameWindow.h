@@ -44,7 +44,7 @@ private:
     void Restyle(const TWindowSetup& setup);
 
     const bool headless_;
-    bool videoStarted_ = false;
+    mutable bool videoStarted_ = false; // SDL's video started for the desktop query
     TWindowSetup setup_;
     std::unique_ptr<TGLContext> context_;
     std::unique_ptr<TGLDevice> device_;

@@ -146,8 +146,6 @@ void TROZazo8::ApplyWindowRequests() {
 void TROZazo8::ChangeSettings(const TGameSettings& settings) {
     {
         const std::lock_guard lock(settingsMutex_);
-        sizeChanged_ = settings.width != settings_.width || settings.height != settings_.height;
-        depthChanged_ = settings.colourDepth != settings_.colourDepth;
         settings_ = settings;
     }
     if (running_ && !OnMainThread()) {
@@ -637,8 +635,9 @@ void TROZazo8::HandleMessage(const TWindowMessage& m) {
 }
 
 void TROZazo8::ReadKeyboard(std::int64_t now) {
-    const std::int32_t modifiers = input_.Modifiers();
-    for (const TKeyEvent& e : keys_.Update(input_.Pressed(), modifiers, now)) {
+    const std::array<bool, 256> pressed = input_.ReadKeyboard();
+    const std::int32_t modifiers = KeyModifiers(pressed);
+    for (const TKeyEvent& e : keys_.Update(pressed, modifiers, now)) {
         EventSignal(e.down ? "KBD\\KeyDown" : "KBD\\KeyUp", e.tag);
     }
     const bool alt = (modifiers & kmAlt) != 0;

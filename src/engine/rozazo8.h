@@ -177,8 +177,6 @@ private:
     const int textureHint_;
     mutable std::mutex settingsMutex_; // settings, render rectangle, frame log, screenshot notice
     TGameSettings settings_;
-    bool sizeChanged_ = false;
-    bool depthChanged_ = false;
     TWindowRect renderRect_{0, 0, 1024, 768};
     std::string frameLog_;
     std::optional<std::array<int, 4>> pendingPlace_;

@@ -198,13 +198,24 @@ void TSdlInput::SetMapping(const TWindowRect& render, int logicalWidth, int logi
     logicalHeight_ = logicalHeight;
 }
 
-std::int32_t TSdlInput::Modifiers() const {
+std::int32_t KeyModifiers(const std::array<bool, 256>& pressed) {
     std::int32_t bits = 0;
-    if (pressed_[dikLeftShift] || pressed_[dikRightShift]) bits |= kmShift;
-    if (pressed_[dikLeftControl] || pressed_[dikRightControl]) bits |= kmCtrl;
-    if (pressed_[dikLeftAlt] || pressed_[dikRightAlt]) bits |= kmAlt;
-    if (pressed_[dikLeftWin] || pressed_[dikRightWin]) bits |= kmWin;
+    if (pressed[dikLeftShift] || pressed[dikRightShift]) bits |= kmShift;
+    if (pressed[dikLeftControl] || pressed[dikRightControl]) bits |= kmCtrl;
+    if (pressed[dikLeftAlt] || pressed[dikRightAlt]) bits |= kmAlt;
+    if (pressed[dikLeftWin] || pressed[dikRightWin]) bits |= kmWin;
     return bits;
+}
+
+std::int32_t TSdlInput::Modifiers() const {
+    return KeyModifiers(pressed_);
+}
+
+std::array<bool, 256> TSdlInput::ReadKeyboard() {
+    std::array<bool, 256> keys = pressed_;
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = keys[i] || tapped_[i];
+    tapped_ = {};
+    return keys;
 }
 
 std::vector<TWindowMessage> TSdlInput::Translate(const SDL_Event& event) {
@@ -222,6 +233,7 @@ std::vector<TWindowMessage> TSdlInput::Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // A foreground keyboard reads nothing while the window is inactive.
             pressed_.fill(false);
+            tapped_.fill(false);
             out.push_back({K::Activate, 0});
             break;
         case SDL_WINDOWEVENT_CLOSE:
@@ -290,6 +302,7 @@ void TSdlInput::KeyEvent(const SDL_KeyboardEvent& key, std::vector<TWindowMessag
     }
     if (dik != 0) {
         pressed_[dik] = true;
+        tapped_[dik] = true;
         lastScan_ = dik;
     }
     const std::int32_t vk = VirtualKeyOf(key.keysym.scancode, key.keysym.sym);
@@ -300,8 +313,10 @@ void TSdlInput::KeyEvent(const SDL_KeyboardEvent& key, std::vector<TWindowMessag
 
 void TSdlInput::TextEvent(const char* utf8, std::vector<TWindowMessage>& out) {
     // Ctrl+letter came as its control character with the key; some desktops also
-    // send the letter as text, which a Windows window would not receive.
+    // send the letter as text, which a Windows window would not receive. Nor does
+    // it receive Alt+key as a character (the right Alt is AltGr, which types).
     if ((Modifiers() & (kmCtrl | kmAlt)) == kmCtrl) return;
+    if (pressed_[dikLeftAlt] && (Modifiers() & kmCtrl) == 0) return;
     const std::string_view text(utf8, strnlen(utf8, sizeof(SDL_TextInputEvent::text)));
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length =

@@ -44,6 +44,9 @@ std::uint8_t DikFromScancode(SDL_Scancode scancode);
 // layout's Latin letter when it has one, else the key's place; other keys their place.
 std::int32_t VirtualKeyOf(SDL_Scancode scancode, SDL_Keycode keycode);
 
+// Modifier bits (kmShift...) of a table of pressed keys.
+std::int32_t KeyModifiers(const std::array<bool, 256>& pressed);
+
 // A rectangle of the window (right and bottom exclusive) the logical screen is shown in.
 struct TWindowRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -85,6 +88,9 @@ public:
     std::vector<TWindowMessage> Translate(const SDL_Event& event);
     // Pressed keys by DirectInput scan code, as the keyboard device reports them.
     const std::array<bool, 256>& Pressed() const { return pressed_; }
+    // The keys for one read of the keyboard: pressed now, or pressed at some time
+    // since the last read, so a tap shorter than a loop pass is still seen.
+    std::array<bool, 256> ReadKeyboard();
     // Modifier bits (kmShift...) of the pressed keys.
     std::int32_t Modifiers() const;
 
@@ -93,7 +99,8 @@ private:
     void TextEvent(const char* utf8, std::vector<TWindowMessage>& out);
 
     std::array<bool, 256> pressed_{};
-    std::uint8_t lastScan_ = 0; // scan code of the last key down, for characters
+    std::array<bool, 256> tapped_{}; // went down since the last ReadKeyboard
+    std::uint8_t lastScan_ = 0;      // scan code of the last key down, for characters
     TWindowRect render_{0, 0, 1024, 768};
     int logicalWidth_ = 1024;
     int logicalHeight_ = 768;

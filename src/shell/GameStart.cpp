@@ -2,6 +2,7 @@
 #include "shell/GameStart.h"
 
 #include "engine/SdlGameWindow.h"
+#include "engine2/DirectText.h"
 #include "engine2/ImageCodecs.h"
 #include "foundation/Console.h"
 #include "foundation/ControlFiles2.h"
@@ -56,13 +57,66 @@ int ParseCount(const std::string& text) {
 }
 
 void StartLog(const TStartOptions& options) {
-    ConsoleConfigure(true, false, false, "", false, false);
+    ConsoleConfigure(true, false, false, "game.log", true, true);
     LogOpen(UserPath("game.log"));
     LogSetMode(2, options.debugGroups);
+    ConsoleEchoEvents("Engine", false);
     const std::time_t now = std::time(nullptr);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%x %X", std::localtime(&now));
     ConsoleImportant(std::string("Game launched at ") + stamp, -1);
+}
+
+// The game's six fonts into painter slots 1..6: 16-point, 24, 25, 14, courier, digits.
+// Called before rendering is allowed, so the main thread draws no text meanwhile.
+void LoadFonts(TROZazo8& game) {
+    TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
+    if (canvas == nullptr) return;
+    for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
+                             "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
+        const int soft = LoadSoftFont(file);
+        if (soft == 0 || canvas->Fonts().PrepareFont(soft) == 0)
+            LogWrite(std::string("Font not loaded: ") + file);
+    }
+}
+
+// Runs a game object headless with only this scene and writes the frame asked for.
+int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
+    TROZazo8 game(20, MakeGameGraphics(true));
+    game.ChangeSettings(SettingsForMode(4));
+    try {
+        game.Run();
+    } catch (const TBaseException& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());
+        return 1;
+    }
+    LoadFonts(game);
+    if (options.debugOverlay) game.showDebugInfo = 3;
+    const auto bitmap = std::make_shared<TBitmapImage>();
+    const std::int32_t handle = ScreenBitmaps().Add(bitmap);
+    game.RequestFrameCopy(handle, options.renderFrames);
+    game.AddScene(&scene);
+    game.AllowRendering(true);
+    while (bitmap->Empty() && !game.LoopFinished()) game.Delay(5);
+    EventSignal("Engine\\Cmd\\Exit", 0);
+    game.Stop();
+    game.RemoveScene(&scene);
+    ScreenBitmaps().Take(handle);
+    if (bitmap->Empty()) {
+        std::fprintf(stderr, "duelmoor: no frame was drawn\n");
+        return 1;
+    }
+    const bool tga = Upper(options.renderOut).ends_with(".TGA");
+    const std::vector<std::uint8_t> bytes =
+        tga ? EncodeTga32(bitmap->Raw(), true) : EncodeJpeg(bitmap->Raw(), 95);
+    try {
+        WriteFileAtomic(options.renderOut, bytes);
+    } catch (const TFileError& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.what());
+        return 1;
+    }
+    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
+    return 0;
 }
 
 } // namespace
@@ -135,6 +189,7 @@ int RunGame(const TStartOptions& options) {
         ThreadUnregister();
         return 1;
     }
+    LoadFonts(game);
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
     game.AllowRendering(true);
@@ -164,39 +219,10 @@ int RenderScenePicture(const TStartOptions& options) {
         std::fprintf(stderr, "duelmoor: no scene named %s\n", options.renderScene.c_str());
         return 2;
     }
-    TROZazo8 game(20, MakeGameGraphics(true));
-    game.ChangeSettings(SettingsForMode(4));
-    try {
-        game.Run();
-    } catch (const TBaseException& e) {
-        std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());
-        return 1;
-    }
-    const auto bitmap = std::make_shared<TBitmapImage>();
-    const std::int32_t handle = ScreenBitmaps().Add(bitmap);
-    game.RequestFrameCopy(handle, options.renderFrames);
-    game.AddScene(scene.get());
-    game.AllowRendering(true);
-    while (bitmap->Empty() && !game.LoopFinished()) game.Delay(5);
-    EventSignal("Engine\\Cmd\\Exit", 0);
-    game.Stop();
-    game.RemoveScene(scene.get());
-    ScreenBitmaps().Take(handle);
-    if (bitmap->Empty()) {
-        std::fprintf(stderr, "duelmoor: no frame was drawn\n");
-        return 1;
-    }
-    const bool tga = Upper(options.renderOut).ends_with(".TGA");
-    const std::vector<std::uint8_t> bytes =
-        tga ? EncodeTga32(bitmap->Raw(), true) : EncodeJpeg(bitmap->Raw(), 95);
-    try {
-        WriteFileAtomic(options.renderOut, bytes);
-    } catch (const TFileError& e) {
-        std::fprintf(stderr, "duelmoor: %s\n", e.what());
-        return 1;
-    }
-    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
-    return 0;
+    ThreadRegister("ControlThread");
+    const int code = RenderWithGame(options, *scene);
+    ThreadUnregister();
+    return code;
 }
 
 } // namespace dm

@@ -120,11 +120,23 @@ TEST(SdlInput, TextInAnyLayoutArrivesAsWindows1251WithTheKeysScanCode) {
         input.Translate(Key(true, c.key, SDLK_UNKNOWN));
         EXPECT_EQ(input.Translate(Text(c.utf8)), c.expected);
     }
-    // The letter some desktops send as text with Ctrl held: already typed as a control character.
-    TSdlInput input;
-    input.Translate(Key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL));
-    input.Translate(Key(true, SDL_SCANCODE_L, SDLK_l));
-    EXPECT_TRUE(input.Translate(Text("l")).empty());
+    // Text under modifiers: Ctrl+L was typed as its control character, Alt+X is no character,
+    // AltGr (right Alt) types.
+    const struct {
+        SDL_Scancode modifier;
+        SDL_Scancode key;
+        const char* utf8;
+        bool typed;
+    } held[] = {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_L, "l", false},
+                {SDL_SCANCODE_LALT, SDL_SCANCODE_X, "x", false},
+                {SDL_SCANCODE_RALT, SDL_SCANCODE_A, "\xC4\x85", false}, // a with ogonek: not in the code page
+                {SDL_SCANCODE_RALT, SDL_SCANCODE_E, "\xE2\x82\xAC", true}}; // euro sign
+    for (const auto& h : held) {
+        TSdlInput input;
+        input.Translate(Key(true, h.modifier, SDLK_UNKNOWN));
+        input.Translate(Key(true, h.key, SDLK_UNKNOWN));
+        EXPECT_EQ(input.Translate(Text(h.utf8)).size(), h.typed ? 1u : 0u) << h.utf8;
+    }
     // And the character's tag.
     EXPECT_EQ(CharTag(0xE6, 0x27), 0x27E6);
 }
@@ -185,6 +197,26 @@ TEST(SdlInput, MouseMapsIntoTheLogicalScreen) {
         EXPECT_EQ(input.Translate(Motion(c.clientX, c.clientY)),
                   (std::vector<TWindowMessage>{{K::MouseMove, c.x, c.y}}));
     }
+}
+
+TEST(SdlInput, AKeyTappedBetweenTwoReadsIsReadOnce) {
+    TSdlInput input;
+    input.Translate(Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    input.Translate(Key(true, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_LALT, SDLK_LALT));
+    EXPECT_FALSE(input.Pressed()[dikF12]);
+    const std::array<bool, 256> first = input.ReadKeyboard();
+    EXPECT_TRUE(first[dikF12]);
+    EXPECT_EQ(KeyModifiers(first), kmAlt);
+    EXPECT_FALSE(input.ReadKeyboard()[dikF12]);
+
+    // Through the key states: one down, one up.
+    TKeyStates keys;
+    input.Translate(Key(true, SDL_SCANCODE_F12, SDLK_F12));
+    input.Translate(Key(false, SDL_SCANCODE_F12, SDLK_F12));
+    EXPECT_EQ(keys.Update(input.ReadKeyboard(), 0, 0), (std::vector<TKeyEvent>{{true, dikF12}}));
+    EXPECT_EQ(keys.Update(input.ReadKeyboard(), 0, 10), (std::vector<TKeyEvent>{{false, dikF12}}));
 }
 
 TEST(GameInput, MouseTagsKeepSignedHalves) {
