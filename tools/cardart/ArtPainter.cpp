@@ -6,6 +6,8 @@
 // emblem is drawn twice, a dark outline pass and a bright fill pass.
 #include "ArtPainter.h"
 
+#include "ArtShapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,8 +16,6 @@
 
 namespace dm::art {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // ---- colours and randomness ----
 
@@ -1443,16 +1443,6 @@ void Circle(cairo_t* cr, double x, double y, double r) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
-void Star(cairo_t* cr, int points, double outer, double inner, double turn = -kPi / 2) {
-    for (int i = 0; i < points * 2; ++i) {
-        const double a = turn + i * kPi / points, rad = i % 2 ? inner : outer;
-        if (i == 0)
-            cairo_move_to(cr, rad * std::cos(a), rad * std::sin(a));
-        else
-            cairo_line_to(cr, rad * std::cos(a), rad * std::sin(a));
-    }
-    cairo_close_path(cr);
-}
 void Flame(cairo_t* cr, double x, double y, double s) {
     cairo_move_to(cr, x, y + 0.5 * s);
     cairo_curve_to(cr, x - 0.55 * s, y + 0.5 * s, x - 0.6 * s, y - 0.1 * s, x - 0.2 * s, y - 0.45 * s);
@@ -1663,7 +1653,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_rectangle(cr, -0.7, -0.85, 1.4, 0.55);
         ink.Fill();
     } else if (name == "burst") {
-        Star(cr, 12, 1.0, 0.45);
+        StarPath(cr, 0, 0, 12, 1.0, 0.45);
         ink.Fill();
         Circle(cr, 0, 0, 0.28);
         ink.Detail(0.08);
@@ -1907,12 +1897,12 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_line_to(cr, 0.7, 0.85);
         ink.Stroke(0.1);
     } else if (name == "star") {
-        Star(cr, std::stoi(r.Get("points", "5")), 1.0, 0.42);
+        StarPath(cr, 0, 0, std::stoi(r.Get("points", "5")), 1.0, 0.42);
         ink.Fill();
     } else if (name == "sun") {
         Circle(cr, 0, 0, 0.45);
         ink.Fill();
-        Star(cr, 12, 1.0, 0.58);
+        StarPath(cr, 0, 0, 12, 1.0, 0.58);
         ink.Stroke(0.05);
     } else if (name == "feather") {
         cairo_move_to(cr, -0.55, 0.9);
