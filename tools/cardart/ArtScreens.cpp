@@ -194,6 +194,44 @@ TSurface Spark(double r, double g, double b) {
     return s;
 }
 
+// Fills the current path pale gold with a dark edge, the look of every cursor: the
+// edge is stroked first and half covered by the fill, so overlapping parts merge.
+void CursorInk(cairo_t* cr) {
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    Rgb(cr, 0.08, 0.05, 0.02);
+    cairo_stroke_preserve(cr);
+    Rgb(cr, 1.0, 0.95, 0.78);
+    cairo_fill(cr);
+}
+
+// A cursor drawn on a clear picture by draw(cr); points are pixel centres.
+template <class TDraw>
+TSurface Cursor(int w, int h, TDraw draw) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    cairo_translate(cr, 0.5, 0.5);
+    draw(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A double arrow along one axis, centred on (c, c2) with half-length len.
+void DoubleArrow(cairo_t* cr, double c, double c2, double len, bool vertical) {
+    const double pts[][2] = {{0, -len},          {3.5, -len + 4},   {1, -len + 4},     {1, len - 4},
+                             {3.5, len - 4},     {0, len},          {-3.5, len - 3.5}, {-1.2, len - 3.5},
+                             {-1.2, -len + 3.5}, {-3.5, -len + 3.5}};
+    for (std::size_t i = 0; i < std::size(pts); ++i) {
+        const double x = vertical ? c + pts[i][0] : c + pts[i][1],
+                     y = vertical ? c2 + pts[i][1] : c2 + pts[i][0];
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+}
+
 // A texture computed per pixel: shade(u, v) gives red, green, blue and alpha in 0..1 for
 // u, v in 0..1.
 template <class TShade>
@@ -243,6 +281,63 @@ void WriteScreenPictures(const std::filesystem::path& root) {
     WritePicture(combat / "net_icon.tga", NetIcon(), true);
     WritePicture(combat / "GoodEff.tga", Spark(0.3, 1.0, 0.35), true);
     WritePicture(combat / "BadEff.tga", Spark(1.0, 0.25, 0.2), true);
+
+    // cursors: the hot spot of each is where its drawer puts the mouse, (0, 1) of the
+    // arrow, (5, 0) of the hand, the centres of the resize arrows
+    const std::filesystem::path cursors = root / "images" / "cursors";
+    WritePicture(cursors / "default.tga",
+                 Cursor(13, 21,
+                        [](cairo_t* cr) {
+                            const double pts[][2] = {{0, 1},    {0, 16},     {4, 12.5}, {7, 19},
+                                                     {9.5, 18}, {6.5, 11.5}, {11, 11.5}};
+                            for (std::size_t i = 0; i < std::size(pts); ++i) {
+                                if (i == 0)
+                                    cairo_move_to(cr, pts[i][0], pts[i][1]);
+                                else
+                                    cairo_line_to(cr, pts[i][0], pts[i][1]);
+                            }
+                            cairo_close_path(cr);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "hand.tga",
+                 Cursor(16, 19,
+                        [](cairo_t* cr) {
+                            RoundedRect(cr, 3.5, -0.2, 3, 10,
+                                        1.5); // the pointing finger, its tip the hot spot
+                            RoundedRect(cr, 1, 7, 13, 10.5, 3);
+                            CursorInk(cr);
+                            cairo_set_line_width(cr, 1);
+                            for (const double x : {6.5, 9.5}) {
+                                cairo_move_to(cr, x, 7.5);
+                                cairo_line_to(cr, x, 10.5);
+                            }
+                            Rgb(cr, 0.08, 0.05, 0.02);
+                            cairo_stroke(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeNS.tga",
+                 Cursor(9, 13,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 4, 6, 6, true);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeWE.tga",
+                 Cursor(13, 9,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 6, 4, 6, false);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeAll.tga",
+                 Cursor(15, 15,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 7, 7, 7, true);
+                            DoubleArrow(cr, 7, 7, 7, false);
+                            CursorInk(cr);
+                        }),
+                 true);
 
     const std::filesystem::path bg = root / "images" / "bgtextures";
     // two drifting abstracts behind the arena: violet mist, and ember-gold veins
