@@ -268,6 +268,18 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         }
     }
     cairo_fill(cr);
+    if (r.Has("hair")) { // long hair falling past the shoulders
+        cairo_move_to(cr, -hr * 1.05, kHeadY - hr * 0.2);
+        cairo_curve_to(cr, -hr * 1.2, kHeadY - hr * 1.4, hr * 1.2, kHeadY - hr * 1.4, hr * 1.05,
+                       kHeadY - hr * 0.2);
+        cairo_curve_to(cr, hr * 1.3, kHeadY + hr * 1.5, hr * 2.0, kHeadY + hr * 2.6, hr * 1.6,
+                       kHeadY + hr * 3.6);
+        cairo_line_to(cr, -hr * 1.6, kHeadY + hr * 3.6);
+        cairo_curve_to(cr, -hr * 2.0, kHeadY + hr * 2.6, -hr * 1.3, kHeadY + hr * 1.5, -hr * 1.05,
+                       kHeadY - hr * 0.2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
     if (b.snout) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, kHeadY + hr * 0.8, hr * 0.75, 0, 2 * kPi);
@@ -2110,9 +2122,9 @@ std::string CheckRecipe(const TArtRecipe& recipe, bool creature) {
             ok = known(kEmblems) && value != "ritual";
         else if (key == "points" || key == "count" || key == "variant")
             ok = value.size() == 1 && value[0] >= '1' && value[0] <= '9';
-        else if (key == "robe" || key == "beard" || key == "wings" || key == "phantom" || key == "dark" ||
-                 key == "banner" || key == "lock" || key == "closed" || key == "leaves" || key == "orb" ||
-                 key == "drop" || key == "cracked" || key == "halo" || key == "twin")
+        else if (key == "robe" || key == "beard" || key == "hair" || key == "wings" || key == "phantom" ||
+                 key == "dark" || key == "banner" || key == "lock" || key == "closed" || key == "leaves" ||
+                 key == "orb" || key == "drop" || key == "cracked" || key == "halo" || key == "twin")
             ok = value == "yes";
         else
             return "unknown setting \"" + key + "\"";
