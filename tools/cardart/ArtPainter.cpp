@@ -569,7 +569,6 @@ void DrawHeadOrnament(cairo_t* cr, const std::string& head, double hr, TRgb ligh
         Line(cr, -hr * 1.1, kHeadY - hr * 0.02, hr * 1.1, kHeadY - hr * 0.02, 0.02, Mix(kSteel, light, 0.3),
              0.9);
     }
-    (void)light;
 }
 
 // Wings drawn behind the body.
