@@ -2203,6 +2203,11 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
             TInk ink(cr, pass, fill, Mix(st.dark, {0, 0, 0}, 0.5));
             TRandom emblemRnd(r.card);
             DrawEmblem(ink, r.motif, r, emblemRnd);
+            if (r.Has("sign") && r.motif != "ritual") { // a second, smaller emblem at the lower right
+                cairo_translate(cr, 0.62, 0.62);
+                cairo_scale(cr, 0.45, 0.45);
+                DrawEmblem(ink, r.Get("sign"), r, emblemRnd);
+            }
             cairo_restore(cr);
         }
         cairo_pattern_destroy(fill);
