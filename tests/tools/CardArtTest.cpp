@@ -86,6 +86,11 @@ TEST_F(BuiltCardArt, SharedPicturesLoadInTheirClassesAndSizes) {
         {"images\\combat\\net_icon", 512, &TFormatClasses::trueColorAlpha, 32, 32, {0, 0}},
         {"images\\combat\\GoodEff", 512, &TFormatClasses::trueColorAlpha, 16, 16, {0, 0}},
         {"images\\combat\\BadEff", 512, &TFormatClasses::trueColorAlpha, 16, 16, {0, 0}},
+        {"images\\cursors\\default", 512, &TFormatClasses::trueColorAlpha, 13, 21, {12, 0}},
+        {"images\\cursors\\hand", 512, &TFormatClasses::trueColorAlpha, 16, 19, {0, 0}},
+        {"images\\cursors\\resizeNS", 512, &TFormatClasses::trueColorAlpha, 9, 13, {0, 0}},
+        {"images\\cursors\\resizeWE", 512, &TFormatClasses::trueColorAlpha, 13, 9, {0, 0}},
+        {"images\\cursors\\resizeAll", 512, &TFormatClasses::trueColorAlpha, 15, 15, {0, 0}},
         {"images\\bgtextures\\abstract1", -1, &TFormatClasses::trueColorLow, 256, 256, {-1, -1}},
         {"images\\bgtextures\\abstract2", -1, &TFormatClasses::trueColorLow, 256, 256, {-1, -1}},
         {"images\\bgtextures\\vyreanmage", 512, &TFormatClasses::trueColorLow, 512, 512, {-1, -1}},
@@ -167,7 +172,7 @@ TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
         EXPECT_EQ(test::ReadBytes(entry.path()), test::ReadBytes(built)) << built;
         ++compared;
     }
-    EXPECT_EQ(compared, kCardCount + 9u + 15u);
+    EXPECT_EQ(compared, kCardCount + 9u + 20u);
 }
 
 TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {

@@ -6,6 +6,8 @@
 // emblem is drawn twice, a dark outline pass and a bright fill pass.
 #include "ArtPainter.h"
 
+#include "ArtShapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,8 +16,6 @@
 
 namespace dm::art {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // ---- colours and randomness ----
 
@@ -268,6 +268,18 @@ void FigurePath(cairo_t* cr, const TBuild& b, const TArtRecipe& r, double hx, do
         }
     }
     cairo_fill(cr);
+    if (r.Has("hair")) { // long hair falling past the shoulders
+        cairo_move_to(cr, -hr * 1.05, kHeadY - hr * 0.2);
+        cairo_curve_to(cr, -hr * 1.2, kHeadY - hr * 1.4, hr * 1.2, kHeadY - hr * 1.4, hr * 1.05,
+                       kHeadY - hr * 0.2);
+        cairo_curve_to(cr, hr * 1.3, kHeadY + hr * 1.5, hr * 2.0, kHeadY + hr * 2.6, hr * 1.6,
+                       kHeadY + hr * 3.6);
+        cairo_line_to(cr, -hr * 1.6, kHeadY + hr * 3.6);
+        cairo_curve_to(cr, -hr * 2.0, kHeadY + hr * 2.6, -hr * 1.3, kHeadY + hr * 1.5, -hr * 1.05,
+                       kHeadY - hr * 0.2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
     if (b.snout) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, 0, kHeadY + hr * 0.8, hr * 0.75, 0, 2 * kPi);
@@ -557,7 +569,6 @@ void DrawHeadOrnament(cairo_t* cr, const std::string& head, double hr, TRgb ligh
         Line(cr, -hr * 1.1, kHeadY - hr * 0.02, hr * 1.1, kHeadY - hr * 0.02, 0.02, Mix(kSteel, light, 0.3),
              0.9);
     }
-    (void)light;
 }
 
 // Wings drawn behind the body.
@@ -1443,16 +1454,6 @@ void Circle(cairo_t* cr, double x, double y, double r) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
 }
-void Star(cairo_t* cr, int points, double outer, double inner, double turn = -kPi / 2) {
-    for (int i = 0; i < points * 2; ++i) {
-        const double a = turn + i * kPi / points, rad = i % 2 ? inner : outer;
-        if (i == 0)
-            cairo_move_to(cr, rad * std::cos(a), rad * std::sin(a));
-        else
-            cairo_line_to(cr, rad * std::cos(a), rad * std::sin(a));
-    }
-    cairo_close_path(cr);
-}
 void Flame(cairo_t* cr, double x, double y, double s) {
     cairo_move_to(cr, x, y + 0.5 * s);
     cairo_curve_to(cr, x - 0.55 * s, y + 0.5 * s, x - 0.6 * s, y - 0.1 * s, x - 0.2 * s, y - 0.45 * s);
@@ -1663,7 +1664,7 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_rectangle(cr, -0.7, -0.85, 1.4, 0.55);
         ink.Fill();
     } else if (name == "burst") {
-        Star(cr, 12, 1.0, 0.45);
+        StarPath(cr, 0, 0, 12, 1.0, 0.45);
         ink.Fill();
         Circle(cr, 0, 0, 0.28);
         ink.Detail(0.08);
@@ -1907,12 +1908,12 @@ void DrawEmblem(TInk& ink, const std::string& name, const TArtRecipe& r, TRandom
         cairo_line_to(cr, 0.7, 0.85);
         ink.Stroke(0.1);
     } else if (name == "star") {
-        Star(cr, std::stoi(r.Get("points", "5")), 1.0, 0.42);
+        StarPath(cr, 0, 0, std::stoi(r.Get("points", "5")), 1.0, 0.42);
         ink.Fill();
     } else if (name == "sun") {
         Circle(cr, 0, 0, 0.45);
         ink.Fill();
-        Star(cr, 12, 1.0, 0.58);
+        StarPath(cr, 0, 0, 12, 1.0, 0.58);
         ink.Stroke(0.05);
     } else if (name == "feather") {
         cairo_move_to(cr, -0.55, 0.9);
@@ -2120,9 +2121,9 @@ std::string CheckRecipe(const TArtRecipe& recipe, bool creature) {
             ok = known(kEmblems) && value != "ritual";
         else if (key == "points" || key == "count" || key == "variant")
             ok = value.size() == 1 && value[0] >= '1' && value[0] <= '9';
-        else if (key == "robe" || key == "beard" || key == "wings" || key == "phantom" || key == "dark" ||
-                 key == "banner" || key == "lock" || key == "closed" || key == "leaves" || key == "orb" ||
-                 key == "drop" || key == "cracked" || key == "halo" || key == "twin")
+        else if (key == "robe" || key == "beard" || key == "hair" || key == "wings" || key == "phantom" ||
+                 key == "dark" || key == "banner" || key == "lock" || key == "closed" || key == "leaves" ||
+                 key == "orb" || key == "drop" || key == "cracked" || key == "halo" || key == "twin")
             ok = value == "yes";
         else
             return "unknown setting \"" + key + "\"";
@@ -2202,6 +2203,11 @@ TSurface PaintCardPicture(const TArtRecipe& r, int element, bool creature) {
             TInk ink(cr, pass, fill, Mix(st.dark, {0, 0, 0}, 0.5));
             TRandom emblemRnd(r.card);
             DrawEmblem(ink, r.motif, r, emblemRnd);
+            if (r.Has("sign") && r.motif != "ritual") { // a second, smaller emblem at the lower right
+                cairo_translate(cr, 0.62, 0.62);
+                cairo_scale(cr, 0.45, 0.45);
+                DrawEmblem(ink, r.Get("sign"), r, emblemRnd);
+            }
             cairo_restore(cr);
         }
         cairo_pattern_destroy(fill);

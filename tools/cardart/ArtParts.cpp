@@ -4,6 +4,7 @@
 // frame and attack and life near (11, 95) and (79, 95); a spell is its tablet.
 #include "ArtParts.h"
 
+#include "ArtShapes.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -11,21 +12,6 @@
 
 namespace dm::art {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
-    cairo_close_path(cr);
-}
-
-void Rgb(cairo_t* cr, double r, double g, double b, double a = 1) {
-    cairo_set_source_rgba(cr, r, g, b, a);
-}
 
 // A number box: a gem-like disc with a dark face for the printed digits.
 void NumberBox(cairo_t* cr, double x, double y, double r, double red, double green, double blue) {
@@ -191,14 +177,7 @@ TSurface Premium() {
     cairo_set_line_width(cr, 1.5);
     Rgb(cr, 1.0, 0.85, 0.35);
     cairo_stroke(cr);
-    for (int i = 0; i < 10; ++i) {
-        const double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 3.5 : 8.5;
-        if (i == 0)
-            cairo_move_to(cr, c + r * std::cos(a), c + r * std::sin(a));
-        else
-            cairo_line_to(cr, c + r * std::cos(a), c + r * std::sin(a));
-    }
-    cairo_close_path(cr);
+    StarPath(cr, c, c, 5, 8.5, 3.5);
     Rgb(cr, 1.0, 0.88, 0.4);
     cairo_fill(cr);
     cairo_destroy(cr);
@@ -231,11 +210,6 @@ TSurface Twirl() {
     cairo_pattern_destroy(core);
     cairo_destroy(cr);
     return s;
-}
-
-void Write(const std::filesystem::path& path, const TSurface& surface, bool withAlpha) {
-    std::filesystem::create_directories(path.parent_path());
-    WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
 }
 
 } // namespace
@@ -284,21 +258,26 @@ std::vector<std::uint8_t> EncodeTga(cairo_surface_t* surface, bool withAlpha) {
     return out;
 }
 
+void WritePicture(const std::filesystem::path& path, const TSurface& surface, bool withAlpha) {
+    std::filesystem::create_directories(path.parent_path());
+    WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
+}
+
 void WriteCardParts(const std::filesystem::path& root) {
     const std::filesystem::path cards = root / "images" / "cards";
-    Write(cards / "ramka.tga", Frame(), true);
-    Write(cards / "creatMask.tga", Mask(true), true);
-    Write(cards / "spellMask.tga", Mask(false), true);
+    WritePicture(cards / "ramka.tga", Frame(), true);
+    WritePicture(cards / "creatMask.tga", Mask(true), true);
+    WritePicture(cards / "spellMask.tga", Mask(false), true);
     // the card's place inside each stretched glow: creatures 124 x 133 from 19, 17;
     // spells 119 x 126 from 17, 20 (scaled to the 128-pixel picture)
-    Write(cards / "creatGlow.tga",
-          Glow(19 * 128 / 124.0, 17 * 128 / 133.0, 104 * 128 / 124.0, 119 * 128 / 133.0, 5), true);
-    Write(cards / "spellGlow.tga",
-          Glow(17 * 128 / 119.0, 20 * 128 / 126.0, 102 * 128 / 119.0, 106 * 128 / 126.0, 16), true);
-    Write(cards / "unknown.tga", CardBack(), false);
-    Write(cards / "price.tga", PriceLabel(), true);
-    Write(cards / "premium.tga", Premium(), true);
-    Write(root / "images" / "combat" / "twirl.tga", Twirl(), true);
+    WritePicture(cards / "creatGlow.tga",
+                 Glow(19 * 128 / 124.0, 17 * 128 / 133.0, 104 * 128 / 124.0, 119 * 128 / 133.0, 5), true);
+    WritePicture(cards / "spellGlow.tga",
+                 Glow(17 * 128 / 119.0, 20 * 128 / 126.0, 102 * 128 / 119.0, 106 * 128 / 126.0, 16), true);
+    WritePicture(cards / "unknown.tga", CardBack(), false);
+    WritePicture(cards / "price.tga", PriceLabel(), true);
+    WritePicture(cards / "premium.tga", Premium(), true);
+    WritePicture(root / "images" / "combat" / "twirl.tga", Twirl(), true);
 }
 
 } // namespace dm::art

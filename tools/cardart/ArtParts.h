@@ -17,6 +17,9 @@ namespace dm::art {
 // withAlpha, else 24-bit and opaque. Cairo's premultiplied pixels are unpremultiplied.
 std::vector<std::uint8_t> EncodeTga(cairo_surface_t* surface, bool withAlpha);
 
+// Writes a picture as TGA (see EncodeTga), making its folder.
+void WritePicture(const std::filesystem::path& path, const TSurface& surface, bool withAlpha);
+
 // Writes the shared card parts under root ("images/cards/..." and "images/combat/twirl").
 void WriteCardParts(const std::filesystem::path& root);
 

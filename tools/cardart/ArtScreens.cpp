@@ -8,7 +8,7 @@
 #include "ArtScreens.h"
 
 #include "ArtParts.h"
-#include "platform/Files.h"
+#include "ArtShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +16,6 @@
 
 namespace dm::art {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
-    cairo_close_path(cr);
-}
-
-void Rgb(cairo_t* cr, double r, double g, double b, double a = 1) {
-    cairo_set_source_rgba(cr, r, g, b, a);
-}
 
 // A bevelled plate of dark wood-and-bronze with a thin light edge.
 void Plate(cairo_t* cr, double x, double y, double w, double h) {
@@ -134,14 +119,7 @@ TSurface AbilityButton(int state) {
     cairo_stroke(cr);
     // a star of power in the middle
     const double cx = w / 2.0, cy = h / 2.0;
-    for (int i = 0; i < 8; ++i) {
-        const double a = -kPi / 2 + i * kPi / 4, r = i % 2 ? 3.5 : 9;
-        if (i == 0)
-            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-        else
-            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    }
-    cairo_close_path(cr);
+    StarPath(cr, cx, cy, 4, 9, 3.5);
     if (state == 0)
         Rgb(cr, 0.5, 0.5, 0.52);
     else
@@ -209,18 +187,49 @@ TSurface Spark(double r, double g, double b) {
     cairo_set_source(cr, glow);
     cairo_paint(cr);
     cairo_pattern_destroy(glow);
-    for (int i = 0; i < 8; ++i) {
-        const double a = i * kPi / 4, rad = i % 2 ? 1.5 : 7;
-        if (i == 0)
-            cairo_move_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
-        else
-            cairo_line_to(cr, c + rad * std::cos(a), c + rad * std::sin(a));
-    }
-    cairo_close_path(cr);
+    StarPath(cr, c, c, 4, 7, 1.5, 0);
     Rgb(cr, 0.5 + r / 2, 0.5 + g / 2, 0.5 + b / 2, 0.95);
     cairo_fill(cr);
     cairo_destroy(cr);
     return s;
+}
+
+// Fills the current path pale gold with a dark edge, the look of every cursor: the
+// edge is stroked first and half covered by the fill, so overlapping parts merge.
+void CursorInk(cairo_t* cr) {
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    Rgb(cr, 0.08, 0.05, 0.02);
+    cairo_stroke_preserve(cr);
+    Rgb(cr, 1.0, 0.95, 0.78);
+    cairo_fill(cr);
+}
+
+// A cursor drawn on a clear picture by draw(cr); points are pixel centres.
+template <class TDraw>
+TSurface Cursor(int w, int h, TDraw draw) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    cairo_translate(cr, 0.5, 0.5);
+    draw(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A double arrow along one axis, centred on (c, c2) with half-length len.
+void DoubleArrow(cairo_t* cr, double c, double c2, double len, bool vertical) {
+    const double pts[][2] = {{0, -len},          {3.5, -len + 4},   {1, -len + 4},     {1, len - 4},
+                             {3.5, len - 4},     {0, len},          {-3.5, len - 3.5}, {-1.2, len - 3.5},
+                             {-1.2, -len + 3.5}, {-3.5, -len + 3.5}};
+    for (std::size_t i = 0; i < std::size(pts); ++i) {
+        const double x = vertical ? c + pts[i][0] : c + pts[i][1],
+                     y = vertical ? c2 + pts[i][1] : c2 + pts[i][0];
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
 }
 
 // A texture computed per pixel: shade(u, v) gives red, green, blue and alpha in 0..1 for
@@ -258,75 +267,130 @@ double Waves(double u, double v, int seed) {
     return sum;
 }
 
-void Write(const std::filesystem::path& path, const TSurface& surface, bool withAlpha) {
-    std::filesystem::create_directories(path.parent_path());
-    WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
-}
-
 } // namespace
 
 void WriteScreenPictures(const std::filesystem::path& root) {
     const std::filesystem::path combat = root / "images" / "combat";
-    Write(combat / "panel.tga", Panel(), true);
-    Write(combat / "slot.tga", PaleFrame(91, 96, 6, 0.25), true);
-    Write(combat / "hand.tga", PaleFrame(730, 100, 10, 0.2), true);
-    Write(combat / "AbilityUsed.tga", AbilityButton(0), true);
-    Write(combat / "DefUseAbility.tga", AbilityButton(1), true);
-    Write(combat / "UseAbility.tga", AbilityButton(2), true);
-    Write(combat / "chat_add.tga", ChatAdd(), true);
-    Write(combat / "net_icon.tga", NetIcon(), true);
-    Write(combat / "GoodEff.tga", Spark(0.3, 1.0, 0.35), true);
-    Write(combat / "BadEff.tga", Spark(1.0, 0.25, 0.2), true);
+    WritePicture(combat / "panel.tga", Panel(), true);
+    WritePicture(combat / "slot.tga", PaleFrame(91, 96, 6, 0.25), true);
+    WritePicture(combat / "hand.tga", PaleFrame(730, 100, 10, 0.2), true);
+    WritePicture(combat / "AbilityUsed.tga", AbilityButton(0), true);
+    WritePicture(combat / "DefUseAbility.tga", AbilityButton(1), true);
+    WritePicture(combat / "UseAbility.tga", AbilityButton(2), true);
+    WritePicture(combat / "chat_add.tga", ChatAdd(), true);
+    WritePicture(combat / "net_icon.tga", NetIcon(), true);
+    WritePicture(combat / "GoodEff.tga", Spark(0.3, 1.0, 0.35), true);
+    WritePicture(combat / "BadEff.tga", Spark(1.0, 0.25, 0.2), true);
+
+    // cursors: the hot spot of each is where its drawer puts the mouse, (0, 1) of the
+    // arrow, (5, 0) of the hand, the centres of the resize arrows
+    const std::filesystem::path cursors = root / "images" / "cursors";
+    WritePicture(cursors / "default.tga",
+                 Cursor(13, 21,
+                        [](cairo_t* cr) {
+                            const double pts[][2] = {{0, 1},    {0, 16},     {4, 12.5}, {7, 19},
+                                                     {9.5, 18}, {6.5, 11.5}, {11, 11.5}};
+                            for (std::size_t i = 0; i < std::size(pts); ++i) {
+                                if (i == 0)
+                                    cairo_move_to(cr, pts[i][0], pts[i][1]);
+                                else
+                                    cairo_line_to(cr, pts[i][0], pts[i][1]);
+                            }
+                            cairo_close_path(cr);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "hand.tga",
+                 Cursor(16, 19,
+                        [](cairo_t* cr) {
+                            RoundedRect(cr, 3.5, -0.2, 3, 10,
+                                        1.5); // the pointing finger, its tip the hot spot
+                            RoundedRect(cr, 1, 7, 13, 10.5, 3);
+                            CursorInk(cr);
+                            cairo_set_line_width(cr, 1);
+                            for (const double x : {6.5, 9.5}) {
+                                cairo_move_to(cr, x, 7.5);
+                                cairo_line_to(cr, x, 10.5);
+                            }
+                            Rgb(cr, 0.08, 0.05, 0.02);
+                            cairo_stroke(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeNS.tga",
+                 Cursor(9, 13,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 4, 6, 6, true);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeWE.tga",
+                 Cursor(13, 9,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 6, 4, 6, false);
+                            CursorInk(cr);
+                        }),
+                 true);
+    WritePicture(cursors / "resizeAll.tga",
+                 Cursor(15, 15,
+                        [](cairo_t* cr) {
+                            DoubleArrow(cr, 7, 7, 7, true);
+                            DoubleArrow(cr, 7, 7, 7, false);
+                            CursorInk(cr);
+                        }),
+                 true);
 
     const std::filesystem::path bg = root / "images" / "bgtextures";
     // two drifting abstracts behind the arena: violet mist, and ember-gold veins
-    Write(bg / "abstract1.tga",
-          Computed(256, 256,
-                   [](double u, double v, double* c) {
-                       const double t = 0.5 + 0.25 * Waves(u, v, 1);
-                       c[0] = 0.18 + 0.22 * t, c[1] = 0.12 + 0.14 * t, c[2] = 0.30 + 0.30 * t, c[3] = 1;
-                   }),
-          false);
-    Write(bg / "abstract2.tga",
-          Computed(256, 256,
-                   [](double u, double v, double* c) {
-                       const double t = std::abs(std::sin(2.5 * Waves(u, v, 2)));
-                       c[0] = 0.12 + 0.45 * (1 - t) * (1 - t), c[1] = 0.09 + 0.28 * (1 - t) * (1 - t),
-                       c[2] = 0.10, c[3] = 1;
-                   }),
-          false);
+    WritePicture(bg / "abstract1.tga",
+                 Computed(256, 256,
+                          [](double u, double v, double* c) {
+                              const double t = 0.5 + 0.25 * Waves(u, v, 1);
+                              c[0] = 0.18 + 0.22 * t, c[1] = 0.12 + 0.14 * t, c[2] = 0.30 + 0.30 * t,
+                              c[3] = 1;
+                          }),
+                 false);
+    WritePicture(bg / "abstract2.tga",
+                 Computed(256, 256,
+                          [](double u, double v, double* c) {
+                              const double t = std::abs(std::sin(2.5 * Waves(u, v, 2)));
+                              c[0] = 0.12 + 0.45 * (1 - t) * (1 - t), c[1] = 0.09 + 0.28 * (1 - t) * (1 - t),
+                              c[2] = 0.10, c[3] = 1;
+                          }),
+                 false);
     // the deck editor's backdrop: rings of runes around a bright core
-    Write(bg / "vyreanmage.tga",
-          Computed(512, 512,
-                   [](double u, double v, double* c) {
-                       const double dx = u - 0.5, dy = v - 0.55, d = std::sqrt(dx * dx + dy * dy),
-                                    a = std::atan2(dy, dx);
-                       const double rings = 0.5 + 0.5 * std::cos(d * 60) * (0.6 + 0.4 * std::sin(a * 12));
-                       const double core = std::exp(-d * 7);
-                       c[0] = 0.10 + 0.25 * core + 0.06 * rings, c[1] = 0.08 + 0.22 * core + 0.05 * rings,
-                       c[2] = 0.16 + 0.35 * core + 0.12 * rings, c[3] = 1;
-                   }),
-          false);
+    WritePicture(bg / "vyreanmage.tga",
+                 Computed(512, 512,
+                          [](double u, double v, double* c) {
+                              const double dx = u - 0.5, dy = v - 0.55, d = std::sqrt(dx * dx + dy * dy),
+                                           a = std::atan2(dy, dx);
+                              const double rings =
+                                  0.5 + 0.5 * std::cos(d * 60) * (0.6 + 0.4 * std::sin(a * 12));
+                              const double core = std::exp(-d * 7);
+                              c[0] = 0.10 + 0.25 * core + 0.06 * rings,
+                              c[1] = 0.08 + 0.22 * core + 0.05 * rings,
+                              c[2] = 0.16 + 0.35 * core + 0.12 * rings, c[3] = 1;
+                          }),
+                 false);
     // the league screens' zoom: blue streams swirling out of the centre
-    Write(bg / "bluewind.tga",
-          Computed(512, 512,
-                   [](double u, double v, double* c) {
-                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy),
-                                    a = std::atan2(dy, dx);
-                       const double swirl = 0.5 + 0.5 * std::sin(a * 5 + d * 24);
-                       const double fade = std::exp(-d * 2.2);
-                       c[0] = 0.05 + 0.15 * swirl * fade, c[1] = 0.10 + 0.30 * swirl * fade,
-                       c[2] = 0.25 + 0.55 * fade, c[3] = 1;
-                   }),
-          false);
-    Write(bg / "light.tga",
-          Computed(256, 224,
-                   [](double u, double v, double* c) {
-                       const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy);
-                       c[0] = 1, c[1] = 0.97, c[2] = 0.88,
-                       c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
-                   }),
-          true);
+    WritePicture(bg / "bluewind.tga",
+                 Computed(512, 512,
+                          [](double u, double v, double* c) {
+                              const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy),
+                                           a = std::atan2(dy, dx);
+                              const double swirl = 0.5 + 0.5 * std::sin(a * 5 + d * 24);
+                              const double fade = std::exp(-d * 2.2);
+                              c[0] = 0.05 + 0.15 * swirl * fade, c[1] = 0.10 + 0.30 * swirl * fade,
+                              c[2] = 0.25 + 0.55 * fade, c[3] = 1;
+                          }),
+                 false);
+    WritePicture(bg / "light.tga",
+                 Computed(256, 224,
+                          [](double u, double v, double* c) {
+                              const double dx = u - 0.5, dy = v - 0.5, d = std::sqrt(dx * dx + dy * dy);
+                              c[0] = 1, c[1] = 0.97, c[2] = 0.88,
+                              c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
+                          }),
+                 true);
 }
 
 } // namespace dm::art

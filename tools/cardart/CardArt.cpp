@@ -16,6 +16,7 @@
 #include "duel/CardCatalogue.h"
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,16 @@ void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::pa
         cairo_paint(cr);
     }
     cairo_destroy(cr);
-    if (cairo_surface_write_to_png(sheet.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write " + path.string());
+    // encoded in memory first, so the file is replaced atomically like every other
+    std::vector<std::uint8_t> png;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
+            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(sheet.get(), append, &png) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot encode " + path.string());
+    WriteFileAtomic(path, png);
 }
 
 } // namespace
@@ -100,13 +109,11 @@ int main(int argc, char** argv) {
         text << in.rdbuf();
         const std::vector<TArtRecipe> recipes = RecipesForCatalogue(ReadArtRecipes(text.str()));
         const std::filesystem::path cards = std::filesystem::path(args[1]) / "images" / "cards";
-        std::filesystem::create_directories(cards);
         std::vector<TSurface> pictures;
         for (CardId id = 1; id <= kCardCount; ++id) {
             const TCardInfo& card = CardInfo(id);
             TSurface picture = PaintCardPicture(recipes[id - 1], card.element, IsCreature(id));
-            WriteFileAtomic(cards / (FileName(card.name) + ".tga"),
-                            EncodeTga(picture.get(), !IsCreature(id)));
+            WritePicture(cards / (FileName(card.name) + ".tga"), picture, !IsCreature(id));
             pictures.push_back(std::move(picture));
         }
         WriteCardParts(args[1]);

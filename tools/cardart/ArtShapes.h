@@ -1,0 +1,39 @@
+// Small cairo path and colour helpers shared by the painters of this tool.
+// Relies on cairo.
+#pragma once
+
+#include <cairo.h>
+#include <cmath>
+
+namespace dm::art {
+
+inline constexpr double kPi = 3.14159265358979323846;
+
+// Adds a rounded rectangle to the current path.
+inline void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
+    cairo_close_path(cr);
+}
+
+// Adds a star of `points` points around (cx, cy), its first point at angle `turn`.
+inline void StarPath(cairo_t* cr, double cx, double cy, int points, double outer, double inner,
+                     double turn = -kPi / 2) {
+    for (int i = 0; i < points * 2; ++i) {
+        const double a = turn + i * kPi / points, r = i % 2 ? inner : outer;
+        if (i == 0)
+            cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        else
+            cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
+inline void Rgb(cairo_t* cr, double r, double g, double b, double a = 1) {
+    cairo_set_source_rgba(cr, r, g, b, a);
+}
+
+} // namespace dm::art
