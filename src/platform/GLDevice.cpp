@@ -30,36 +30,44 @@ void main() {
 }
 )";
 
-// Colour arithmetic in whole bytes, so that 0x80 reproduces a texel exactly.
+// Colour arithmetic in whole bytes, so that 0x80 reproduces a texel exactly. The
+// bytes are held in floats (exact up to 255 x 255; no integer division, which the
+// software renderer cannot vectorise): x / 128 is exact, and x / 255 is never
+// within float error of a rounding tie.
 // Stage ops: 0 off, 1 current, 2 texture, 3 texture x current, 4 2 x texture x current.
-constexpr const char* kFragmentShader = R"(#version 330 core
+// STAGES (0 untextured, 1 textured, 3 layered) is defined in front: each vertex kind
+// gets a program of its own, so the untextured one stays trivial.
+constexpr const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vUv0, vUv1, vUv2;
-uniform int uStages;
 uniform ivec2 uOps1, uOps2;
 uniform sampler2D uTex0, uTex1, uTex2;
 out vec4 oColour;
-ivec4 Bytes(vec4 v) { return ivec4(floor(v * 255.0 + 0.5)); }
-int Combine(int op, int t, int c) {
+vec4 Bytes(vec4 v) { return floor(v * 255.0 + 0.5); }
+vec4 Combine(int op, vec4 t, vec4 c) {
     if (op == 1) return c;
     if (op == 2) return t;
-    if (op == 3) return (t * c + 127) / 255;
-    return min(255, (t * c) >> 7);
+    if (op == 3) return floor(t * c / 255.0 + 0.5);
+    return min(vec4(255.0), floor(t * c / 128.0));
 }
-ivec4 Stage(ivec2 ops, ivec4 t, ivec4 c) {
-    return ivec4(Combine(ops.x, t.r, c.r), Combine(ops.x, t.g, c.g), Combine(ops.x, t.b, c.b),
-                 Combine(ops.y, t.a, c.a));
+vec4 Stage(ivec2 ops, vec4 t, vec4 c) {
+    return vec4(Combine(ops.x, t, c).rgb, Combine(ops.y, t, c).a);
 }
 void main() {
-    if (uStages == 0) { oColour = vColour; return; }
-    ivec4 d = Bytes(vColour);
-    ivec4 t = Bytes(texture(uTex0, vUv0));
-    ivec4 c = ivec4(min(ivec3(255), (t.rgb * d.rgb) >> 7), (t.a * d.a + 127) / 255);
-    if (uStages > 1 && uOps1.x != 0) {
+#if STAGES == 0
+    oColour = vColour;
+#else
+    vec4 d = Bytes(vColour);
+    vec4 t = Bytes(texture(uTex0, vUv0));
+    vec4 c = vec4(min(vec3(255.0), floor(t.rgb * d.rgb / 128.0)), floor(t.a * d.a / 255.0 + 0.5));
+#if STAGES == 3
+    if (uOps1.x != 0) {
         c = Stage(uOps1, Bytes(texture(uTex1, vUv1)), c);
         if (uOps2.x != 0) c = Stage(uOps2, Bytes(texture(uTex2, vUv2)), c);
     }
-    oColour = vec4(c) / 255.0;
+#endif
+    oColour = c / 255.0;
+#endif
 }
 )";
 
@@ -76,6 +84,29 @@ unsigned CompileShader(GLenum kind, const char* source) {
         throw EError(std::string("Shader compilation failed: ") + log);
     }
     return shader;
+}
+
+TGLDevice::TProgram LinkProgram(const char* vertexSource, const char* fragmentSource) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    TGLDevice::TProgram program;
+    program.name = glCreateProgram();
+    glAttachShader(program.name, vs);
+    glAttachShader(program.name, fs);
+    glLinkProgram(program.name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program.name, GL_LINK_STATUS, &ok);
+    if (ok == 0) throw EError("Shader program link failed");
+    glUseProgram(program.name);
+    glUniform1i(glGetUniformLocation(program.name, "uTex0"), 0);
+    glUniform1i(glGetUniformLocation(program.name, "uTex1"), 1);
+    glUniform1i(glGetUniformLocation(program.name, "uTex2"), 2);
+    program.targetSize = glGetUniformLocation(program.name, "uTargetSize");
+    program.ops1 = glGetUniformLocation(program.name, "uOps1");
+    program.ops2 = glGetUniformLocation(program.name, "uOps2");
+    return program;
 }
 
 bool Opaque(int format) {
@@ -118,26 +149,11 @@ void TGLDevice::CheckThread() const {
 }
 
 void TGLDevice::CreateObjects() {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (ok == 0) throw EError("Shader program link failed");
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uTex0"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uTex1"), 1);
-    glUniform1i(glGetUniformLocation(program_, "uTex2"), 2);
-    uniformTargetSize_ = glGetUniformLocation(program_, "uTargetSize");
-    uniformStages_ = glGetUniformLocation(program_, "uStages");
-    uniformOps1_ = glGetUniformLocation(program_, "uOps1");
-    uniformOps2_ = glGetUniformLocation(program_, "uOps2");
-
+    for (int i = 0; i < 3; ++i) {
+        const std::string fragment =
+            "#version 330 core\n#define STAGES " + std::to_string(i == 2 ? 3 : i) + "\n" + kFragmentShader;
+        programs_[i] = LinkProgram(kVertexShader, fragment.c_str());
+    }
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
@@ -157,17 +173,26 @@ void TGLDevice::CreateObjects() {
     }
 
     // Filters 0..3: point; linear with point mips; linear with linear mips; anisotropic.
-    glGenSamplers(4, samplers_);
-    const GLint minFilters[4] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR,
-                                 GL_LINEAR_MIPMAP_LINEAR};
-    for (int i = 0; i < 4; ++i) {
+    // The second set serves textures of one level: no mip selection to work out per pixel.
+    glGenSamplers(8, samplers_);
+    const GLint minFilters[8] = {GL_NEAREST_MIPMAP_NEAREST,
+                                 GL_LINEAR_MIPMAP_NEAREST,
+                                 GL_LINEAR_MIPMAP_LINEAR,
+                                 GL_LINEAR_MIPMAP_LINEAR,
+                                 GL_NEAREST,
+                                 GL_LINEAR,
+                                 GL_LINEAR,
+                                 GL_LINEAR};
+    for (int i = 0; i < 8; ++i) {
         glSamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER, minFilters[i]);
-        glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, i == 0 ? GL_NEAREST : GL_LINEAR);
+        glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, i % 4 == 0 ? GL_NEAREST : GL_LINEAR);
         glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
         glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
         glSamplerParameterf(samplers_[3], GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
+        glSamplerParameterf(samplers_[7], GL_TEXTURE_MAX_ANISOTROPY_EXT, 8.0f);
+    }
 
     glGenTextures(1, &frameTexture_);
     glBindTexture(GL_TEXTURE_2D, frameTexture_);
@@ -196,10 +221,10 @@ void TGLDevice::DestroyObjects() {
     textures_.clear();
     glDeleteFramebuffers(1, &frameFbo_);
     glDeleteTextures(1, &frameTexture_);
-    glDeleteSamplers(4, samplers_);
+    glDeleteSamplers(8, samplers_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
+    for (const auto& program : programs_) glDeleteProgram(program.name);
     batch_.clear();
 }
 
@@ -392,13 +417,14 @@ void TGLDevice::TargetSize(TDeviceTexture target, int& width, int& height) const
 
 void TGLDevice::ApplyState() {
     const TDrawState& s = state_;
-    glUseProgram(program_);
+    const TProgram& program = programs_[s.stages == 0 ? 0 : s.stages == 1 ? 1 : 2];
+    glUseProgram(program.name);
     glBindVertexArray(vao_);
     int width = 0, height = 0;
     TargetSize(s.target, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer(s.target));
     glViewport(0, 0, width, height);
-    glUniform2f(uniformTargetSize_, static_cast<float>(width), static_cast<float>(height));
+    glUniform2f(program.targetSize, static_cast<float>(width), static_cast<float>(height));
     glEnable(GL_SCISSOR_TEST);
     glScissor(s.scissor.left, s.scissor.top, std::max(0, s.scissor.right - s.scissor.left),
               std::max(0, s.scissor.bottom - s.scissor.top));
@@ -428,14 +454,16 @@ void TGLDevice::ApplyState() {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         break;
     }
-    glUniform1i(uniformStages_, s.stages);
-    glUniform2i(uniformOps1_, OpNumber(s.ops[1][0]), OpNumber(s.ops[1][1]));
-    glUniform2i(uniformOps2_, OpNumber(s.ops[2][0]), OpNumber(s.ops[2][1]));
+    if (s.stages == 3) {
+        glUniform2i(program.ops1, OpNumber(s.ops[1][0]), OpNumber(s.ops[1][1]));
+        glUniform2i(program.ops2, OpNumber(s.ops[2][0]), OpNumber(s.ops[2][1]));
+    }
     for (int stage = 0; stage < 3; ++stage) {
         glActiveTexture(GL_TEXTURE0 + stage);
         const auto it = textures_.find(s.textures[stage]);
         glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second.name : 0);
-        glBindSampler(stage, samplers_[s.filter]);
+        const bool mipmapped = it != textures_.end() && it->second.desc.mipLevels > 1;
+        glBindSampler(stage, samplers_[s.filter + (mipmapped ? 0 : 4)]);
     }
     glActiveTexture(GL_TEXTURE0);
     applied_ = s;

@@ -79,6 +79,12 @@ public:
     // Brings a lost device back with no textures; the texture manager uploads again.
     void Reset();
 
+    // A linked shader program and its uniforms.
+    struct TProgram {
+        unsigned name = 0;
+        int targetSize = -1, ops1 = -1, ops2 = -1;
+    };
+
 private:
     struct TGLTexture {
         unsigned name = 0;
@@ -125,9 +131,9 @@ private:
     std::mutex pendingMutex_;
     std::vector<TDeviceTexture> pendingDestroy_;
 
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, frameTexture_ = 0, frameFbo_ = 0;
-    unsigned samplers_[4] = {};
-    int uniformTargetSize_ = -1, uniformStages_ = -1, uniformOps1_ = -1, uniformOps2_ = -1;
+    TProgram programs_[3]; // untextured, textured, layered
+    unsigned vao_ = 0, vbo_ = 0, frameTexture_ = 0, frameFbo_ = 0;
+    unsigned samplers_[8] = {}; // per filter: for mipmapped textures, then for one level
     std::size_t vboBytes_ = 0;
 
     TDrawState state_;   // what the next vertices draw with

@@ -3,8 +3,12 @@
 // masks, scissors, render targets, presenting, and a lost device coming back.
 #include "platform/GLDevice.h"
 
+#include "foundation/MyServis.h"
+
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace dm::test {
 namespace {
@@ -91,6 +95,94 @@ TEST_F(GLDeviceTest, GrayColourDrawsTheTextureAsStored) {
     EXPECT_EQ(frame.At(99, 50), 0xFF000000u);
     EXPECT_EQ(frame.At(116, 50), 0xFF000000u);
     EXPECT_EQ(frame.At(100, 66), 0xFF000000u);
+}
+
+TEST_F(GLDeviceTest, OpaqueRenderTargetsSampleAsOpaqueAndKeepTheirTopRowOnTop) {
+    for (const int format : {pfXRGB, pf565, pfARGB}) {
+        SCOPED_TRACE(format);
+        const TCreateResult target = device.CreateTexture({16, 8, format, 1, true});
+        ASSERT_EQ(target.status, TDeviceStatus::Ok);
+        device.SetRenderTarget(target.texture);
+        device.SetScissor({0, 0, 16, 8});
+        device.SetBlendMode(6);
+        FillQuad(0, 0, 15, 0, 0x40FF0000); // the top row, stored with alpha 0x40
+        FillQuad(0, 1, 15, 7, 0x400000FF);
+        device.SetRenderTarget(0);
+        device.SetScissor({0, 0, kFrameWidth, kFrameHeight});
+        device.Clear(0xFF00FF00);
+        device.SetBlendMode(1);
+        device.SetTextureFilter(0);
+        device.BindTexture(0, target.texture);
+        DrawQuad(0, 0, 16, 8, 0xFF808080);
+        const TArgbPicture frame = device.ReadTarget();
+        const bool opaque = format != pfARGB;
+        // Over green: an opaque target covers it, an ARGB one mixes with it by its alpha.
+        EXPECT_EQ(frame.At(3, 0) & 0xFFFFFF, opaque ? 0xFF0000u : 0x40BF00u);
+        EXPECT_EQ(frame.At(3, 5) & 0xFFFFFF, opaque ? 0x0000FFu : 0x00BF40u);
+        device.DestroyTexture(target.texture);
+    }
+}
+
+TEST_F(GLDeviceTest, LayeredStagesCombineByteForByte) {
+    const auto base = [](int x, int y) {
+        return 0xFF000000u | static_cast<std::uint32_t>(x * 16) << 16 | static_cast<std::uint32_t>(y * 16);
+    };
+    const auto layer = [](int x, int y) {
+        return static_cast<std::uint32_t>(255 - y * 16) << 24 |
+               static_cast<std::uint32_t>(y * 16 + 15) << 16 | static_cast<std::uint32_t>(x * 8) << 8 | 0xC0u;
+    };
+    const TDeviceTexture t0 = MakeTexture(16, 16, base), t1 = MakeTexture(16, 16, layer);
+    const struct {
+        TStageOp colour, alpha;
+        std::function<int(int t, int c)> colourOf, alphaOf;
+    } cases[] = {
+        {TStageOp::Modulate2X, TStageOp::Modulate, [](int t, int c) { return std::min(255, t * c / 128); },
+         [](int t, int c) { return (t * c + 127) / 255; }},
+        {TStageOp::SelectTexture, TStageOp::SelectCurrent, [](int t, int) { return t; },
+         [](int, int c) { return c; }},
+        {TStageOp::Disable, TStageOp::Disable, [](int, int c) { return c; }, [](int, int c) { return c; }},
+    };
+    device.SetBlendMode(6);
+    device.SetTextureFilter(0);
+    device.BindTexture(0, t0);
+    device.BindTexture(1, t1);
+    for (const auto& c : cases) {
+        device.SetStageOps(1, c.colour, c.alpha);
+        const TLayeredVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFF808080, 0, 0, 0, 0, 0, 0, 0},
+                                     {15.5f, -0.5f, 0, 1, 0xFF808080, 0, 1, 0, 1, 0, 0, 0},
+                                     {15.5f, 15.5f, 0, 1, 0xFF808080, 0, 1, 1, 1, 1, 0, 0},
+                                     {-0.5f, 15.5f, 0, 1, 0xFF808080, 0, 0, 1, 0, 1, 0, 0}};
+        device.Draw(TPrimitive::TriangleFan, std::span<const TLayeredVertex>(v));
+        const TArgbPicture frame = device.ReadTarget();
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const TColor8 b = UnpackArgb(base(x, y)), l = UnpackArgb(layer(x, y)),
+                              got = UnpackArgb(frame.At(x, y));
+                if (got.r != c.colourOf(l.r, b.r) || got.g != c.colourOf(l.g, b.g) ||
+                    got.b != c.colourOf(l.b, b.b) || got.a != c.alphaOf(l.a, b.a))
+                    ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << static_cast<int>(c.colour);
+    }
+}
+
+TEST_F(GLDeviceTest, TexturesDestroyedOnAnotherThreadGoAtTheNextDraw) {
+    const TDeviceTexture texture = MakeTexture(4, 4, [](int, int) { return 0xFFFFFFFFu; });
+    device.BindTexture(0, texture);
+    std::thread([&] { device.DestroyTexture(texture); }).join();
+    DrawQuad(0, 0, 4, 4, 0xFF808080); // draws with no texture rather than a freed one
+    device.Flush();
+    bool refused = false;
+    std::thread([&] {
+        try {
+            device.CreateTexture({4, 4, pfARGB, 1, false});
+        } catch (const EError&) {
+            refused = true;
+        }
+    }).join();
+    EXPECT_TRUE(refused) << "GL calls belong to the render thread";
 }
 
 } // namespace

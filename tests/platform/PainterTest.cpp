@@ -238,6 +238,10 @@ const TScene kScenes[] = {
     {"text", Text},
 };
 
+void PrintTo(const TScene& scene, std::ostream* out) {
+    *out << scene.name;
+}
+
 class PainterScenes : public ::testing::TestWithParam<TScene> {};
 
 TEST_P(PainterScenes, MatchReferencePicture) {
