@@ -39,7 +39,7 @@ struct TRun {
 
 // Runs a program with one argument in the test's folder, with a time limit (a program
 // that ignored the argument might set off on a long run).
-TRun Run(const std::string& program, const std::string& arg) {
+TRun RunProgram(const std::string& program, const std::string& arg) {
     const fs::path outFile = test::TempDir() / "run.out";
     const fs::path errFile = test::TempDir() / "run.err";
     const std::string path = test::BuildPath("bin/" + program).string();
@@ -78,12 +78,12 @@ TEST(Programs, HelpGoesToStdoutAndAnUnknownArgumentIsRefused) {
     ASSERT_FALSE(programs.empty());
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
-        const TRun help = Run(program, "--help");
+        const TRun help = RunProgram(program, "--help");
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.ends_with('\n')) << help.out;
         EXPECT_EQ(help.err, "");
 
-        const TRun unknown = Run(program, "--no-such-option");
+        const TRun unknown = RunProgram(program, "--no-such-option");
         EXPECT_EQ(unknown.status, 2);
         EXPECT_EQ(unknown.out, "");
         EXPECT_NE(unknown.err.find("usage: "), std::string::npos) << unknown.err;
