@@ -35,17 +35,19 @@ endfunction()
 
 # dm_fuzz_target(name SOURCES a.cpp ... DEPS lib ... CORPUS dir [INCLUDES dir ...]): a fuzz target
 # (a file defining LLVMFuzzerTestOneInput). Every build replays its corpus as the CTest test
-# FuzzReplay.<name>; a clang build with DUELMOOR_FUZZ=ON also builds the libFuzzer program fuzz_<name>.
+# FuzzReplay.<name>; a clang build with DUELMOOR_FUZZ=ON also makes the libFuzzer program fuzz_<name>,
+# built when asked for by name (its command line is libFuzzer's own).
 function(dm_fuzz_target name)
     cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;INCLUDES" ${ARGN})
     add_executable(fuzz_${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
-    target_include_directories(fuzz_${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ARG_INCLUDES})
+    target_include_directories(fuzz_${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+                                                           ${ARG_INCLUDES})
     target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_DEPS})
     add_test(NAME FuzzReplay.${name} COMMAND fuzz_${name}_replay ${ARG_CORPUS})
     set_tests_properties(FuzzReplay.${name} PROPERTIES TIMEOUT 120)
     if(DUELMOOR_FUZZ)
         target_link_options(fuzz_${name}_replay PRIVATE -fsanitize=fuzzer-no-link)
-        add_executable(fuzz_${name} ${ARG_SOURCES})
+        add_executable(fuzz_${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
         target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${ARG_INCLUDES})
         target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

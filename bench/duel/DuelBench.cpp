@@ -1,6 +1,7 @@
 // Costs of the duel engine's building blocks: the classic deck generator at every
 // offset the screens use (time per deck, and attempts per deck as a counter),
 // shuffling a deck, the duel hash and a snapshot save/load.
+#include "BenchMain.h"
 #include "duel/ClassicDeck.h"
 #include "duel/DuelRandom.h"
 #include "duel/Snapshot.h"
@@ -89,4 +90,4 @@ BENCHMARK(BM_SnapshotSaveLoad);
 } // namespace
 } // namespace dm
 
-BENCHMARK_MAIN();
+DM_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 // of one decision at each level over a fixed set of positions taken from random duels
 // (with the 50th, 99th percentile and the slowest as counters, and the heap
 // allocations a search makes, all of them inside the rules it calls).
+#include "BenchMain.h"
 #include "duel/CardActions.h"
 #include "duel/ClassicDeck.h"
 #include "duel/ComputerOpponent.h"
@@ -249,4 +250,4 @@ BENCHMARK(BM_Decision)
 } // namespace
 } // namespace dm
 
-BENCHMARK_MAIN();
+DM_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 // ENet runs on the simulated link because its socket and time calls are
 // replaced below (enet_socket_send, enet_socket_receive, enet_time_get,
 // enet_socket_wait); its own sockets are created but carry nothing.
+#include "BenchMain.h"
 #include "net/NetCore.h"
 #include "net/NetText.h"
 #include "net/SimLink.h"
@@ -350,12 +351,10 @@ enet_uint32 enet_time_get(void) {
 
 int main(int argc, char** argv) {
     if (enet_initialize() != 0) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = dm::bench::RunBenchmarks(argc, argv);
     enet_deinitialize();
-    return 0;
+    return status;
 }
 #else
-BENCHMARK_MAIN();
+DM_BENCHMARK_MAIN()
 #endif

@@ -1,20 +1,29 @@
 // Replays a fuzz corpus as an ordinary test: every file of the folders (or the
 // files) named on the command line goes to LLVMFuzzerTestOneInput, the same
 // function the libFuzzer build runs. A crash or a sanitizer report fails it.
+#include "platform/ProgramUsage.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    const std::string program = fs::path(argv[0]).filename().string();
+    const std::string usage = "usage: " + program + " CORPUS_FOLDER_OR_FILE...\n";
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(usage);
+    if (argc < 2) return dm::ShowUsageError(program, "no corpus given", usage);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
+        if (dm::LooksLikeOption(argv[i]))
+            return dm::ShowUsageError(program, std::string("unknown option ") + argv[i], usage);
         if (fs::is_directory(argv[i])) {
             for (const auto& entry : fs::recursive_directory_iterator(argv[i])) {
                 if (entry.is_regular_file()) inputs.push_back(entry.path());
@@ -25,7 +34,7 @@ int main(int argc, char** argv) {
     }
     std::sort(inputs.begin(), inputs.end());
     if (inputs.empty()) {
-        std::fprintf(stderr, "no corpus files given\n");
+        std::fprintf(stderr, "no corpus files found\n");
         return 1;
     }
     for (const fs::path& input : inputs) {

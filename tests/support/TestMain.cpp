@@ -5,11 +5,13 @@
 // program runs whole, and it is removed at exit. Nothing here opens a window or a
 // sound device.
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace dm::test {
@@ -55,6 +57,19 @@ const std::filesystem::path& TempDir() {
 
 int main(int argc, char** argv) {
     using namespace dm::test;
+    // GoogleTest takes its own flags and prints them for "--help" (and its other
+    // spellings, left in place); any other argument is refused.
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "/?") continue;
+        const std::string program = std::filesystem::path(argv[0]).filename().string();
+        return dm::ShowUsageError(program, "unknown argument " + std::string(arg),
+                                  "usage: " + program +
+                                      " [--gtest_filter=PATTERN] [other --gtest_ flags]\n"
+                                      "  --help lists the flags\n");
+    }
+
     TempDirSlot() = MakeTempDir();
     const auto user = TempDir() / "user";
     std::filesystem::create_directories(user);
@@ -63,7 +78,6 @@ int main(int argc, char** argv) {
     setenv("HOME", TempDir().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    testing::InitGoogleTest(&argc, argv);
     // GoogleTest owns its listeners and deletes them at exit.
     testing::UnitTest::GetInstance()->listeners().Append(new TFreshFolderPerTest);
     const int result = RUN_ALL_TESTS();

@@ -14,6 +14,7 @@
 //   COPIES CARD NAME    copies (1..3) of a card, named as the catalogue names it
 #include "league/Decks.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <charconv>
 #include <cstdio>
@@ -169,16 +170,20 @@ void List(const TSource& source) {
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kUsage = "usage: duelmoor-deckmaker [--list] SOURCE.txt OUT.dcl\n";
+    if (HelpRequested(argc, argv)) return ShowHelp(kUsage);
     std::vector<std::string> args(argv + 1, argv + argc);
     bool list = false;
     if (!args.empty() && args.front() == "--list") {
         list = true;
         args.erase(args.begin());
     }
-    if (args.size() != 2) {
-        std::cerr << "usage: duelmoor-deckmaker [--list] SOURCE.txt OUT.dcl\n";
-        return 2;
+    for (const std::string& arg : args) {
+        if (LooksLikeOption(arg))
+            return ShowUsageError("duelmoor-deckmaker", "unknown option " + arg, kUsage);
     }
+    if (args.size() != 2)
+        return ShowUsageError("duelmoor-deckmaker", "needs a source and an output file", kUsage);
     try {
         std::ifstream in(args[0]);
         if (!in) throw TSourceError("cannot read " + args[0]);

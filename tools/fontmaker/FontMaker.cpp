@@ -7,6 +7,7 @@
 //   duelmoor-fontmaker FONT.ttf PIXELS OUT.fnt
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -167,10 +168,14 @@ std::vector<std::uint8_t> MakeFont(const char* file, int pixels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: duelmoor-fontmaker FONT.ttf PIXELS OUT.fnt\n");
-        return 2;
+    constexpr std::string_view kUsage = "usage: duelmoor-fontmaker FONT.ttf PIXELS OUT.fnt\n";
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(kUsage);
+    for (int i = 1; i < argc; ++i) {
+        if (dm::LooksLikeOption(argv[i])) {
+            return dm::ShowUsageError("duelmoor-fontmaker", std::string("unknown option ") + argv[i], kUsage);
+        }
     }
+    if (argc != 4) return dm::ShowUsageError("duelmoor-fontmaker", "needs three arguments", kUsage);
     try {
         const int pixels = std::stoi(argv[2]);
         if (pixels < 4 || pixels > 128) throw std::runtime_error("pixel size out of range");

@@ -11,6 +11,7 @@
 #include "engine2/engineTools.h"
 #include "foundation/MyServis.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,17 +19,20 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kUsage = "usage: duelmoor-image [--data DIR] IN OUT.tga\n";
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(kUsage);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         dm::SetRoots(dm::RootsFromCommandLine(args));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "duelmoor-image: %s\n", e.what());
-        return 2;
+        return dm::ShowUsageError("duelmoor-image", e.what(), kUsage);
     }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: duelmoor-image [--data DIR] IN OUT.tga\n");
-        return 2;
+    for (const std::string& arg : args) {
+        if (dm::LooksLikeOption(arg))
+            return dm::ShowUsageError("duelmoor-image", "unknown option " + arg, kUsage);
     }
+    if (args.size() != 2)
+        return dm::ShowUsageError("duelmoor-image", "needs a picture and an output file", kUsage);
     const std::string in = std::filesystem::absolute(args[0]).string();
     const int first = dm::LoadSoftFont("fonts\\vyrean16.fnt");
     const int second = dm::LoadSoftFont("fonts\\vyrean24.fnt");

@@ -11,6 +11,7 @@
 #include "foundation/MyServis.h"
 #include "net/NetText.h"
 #include "net/networking2.h"
+#include "platform/ProgramUsage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,14 +106,13 @@ struct TOptions {
     int timeoutSeconds = 120;
 };
 
+constexpr std::string_view kUsage =
+    "usage: duelmoor-netpeer --listen PORT [--bind ADDRESS]\n"
+    "       duelmoor-netpeer --connect HOST:PORT --messages N --size MIN-MAX --seed S"
+    " [--window W] [--timeout SECONDS]\n";
+
 [[noreturn]] void Usage(const char* why) {
-    std::fprintf(stderr,
-                 "duelmoor-netpeer: %s\n"
-                 "usage: duelmoor-netpeer --listen PORT [--bind ADDRESS]\n"
-                 "       duelmoor-netpeer --connect HOST:PORT --messages N --size MIN-MAX --seed S"
-                 " [--window W] [--timeout SECONDS]\n",
-                 why);
-    std::exit(2);
+    std::exit(ShowUsageError("duelmoor-netpeer", why, kUsage));
 }
 
 std::uint64_t Number(const std::string& text, const char* option) {
@@ -312,6 +312,7 @@ int Send(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (HelpRequested(argc, argv)) return ShowHelp(kUsage);
     const TOptions options = ParseOptions(argc, argv);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

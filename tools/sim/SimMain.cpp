@@ -17,6 +17,7 @@
 #include "league/LeagueRunner.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -253,6 +254,7 @@ int RunScenarioFile(const TArgs& args) {
 } // namespace dm
 
 int main(int argc, char** argv) {
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(dm::kUsage);
     try {
         const std::vector<std::string_view> words(argv + 1, argv + argc);
         if (std::find(words.begin(), words.end(), "--league") != words.end()) {
