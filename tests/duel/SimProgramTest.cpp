@@ -68,6 +68,15 @@ TEST(SimProgram, MirroredRandomDuelsAgree) {
         << lines[0];
 }
 
+// Random duels whose two engines once fell out of step (a two-sided spell hit the
+// players in the engine's own order).
+TEST(SimProgram, MirroredDuelsThatOnceDivergedAgree) {
+    for (const char* seed : {"8496", "2171", "100034"}) {
+        const TRun run = Sim(std::string("--p1 random --p2 random --games 1 --mirror --seed ") + seed);
+        EXPECT_EQ(run.status, 0) << "seed " << seed << ": " << run.err;
+    }
+}
+
 TEST(SimProgram, MirroredComputerDuelsAgree) {
     const TRun run = Sim("--p1 ai5 --p2 ai3 --games 1 --mirror --seed 4");
     EXPECT_EQ(run.status, 0) << run.err;
