@@ -89,6 +89,16 @@ TSlot SlotOf(std::string_view token) {
                                      : std::isalpha(static_cast<unsigned char>(token[end]))) != 0) {
         ++end;
     }
+    if (!id) {
+        // The flags may follow a name directly ("FireSpirits", as RenderSlot writes a
+        // creature at its printed life): no card's name is another's plus "s" or "u".
+        std::size_t name = end;
+        while (!ScenarioCard(token.substr(0, name)) && end - name < 2 && name > 1 &&
+               (token[name - 1] == 's' || token[name - 1] == 'u')) {
+            --name;
+        }
+        if (ScenarioCard(token.substr(0, name))) end = name;
+    }
     slot.card = Card(token.substr(0, end));
     if (!IsCreature(slot.card)) Fail("\"" + std::string(token) + "\": only creatures stand in slots");
     slot.life = static_cast<std::int8_t>(CardInfo(slot.card).life);

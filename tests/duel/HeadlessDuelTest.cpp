@@ -152,18 +152,22 @@ TEST(Scenario, CardsByIdOrName) {
 
 TEST(Scenario, RendersWhatItReads) {
     const char* scene =
-        "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u hand=FireBolt,51 "
+        "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,ForestSpritesu hand=FireBolt,51 "
         "deck=Cure,Titan list=Materialize,FireBolt*2 ctl=-1 name=North; "
         "p2* life=-3 slots=.,.,.,.,.,ForestSprite ctl=4; turn=17 sac rituals=2 airwater=1 winner=1";
     TDuel duel;
     SetupScene(duel, scene);
     EXPECT_EQ(duel.state.current, 2);
     EXPECT_EQ(duel.state.Player(1).Slot(1), (TSlot{1, 0, 3, -2, card::kFireSpirit}));
+    EXPECT_EQ(
+        duel.state.Player(1).Slot(4),
+        (TSlot{1, 1, static_cast<std::int8_t>(CardInfo(card::kForestSprite).life), 0, card::kForestSprite}));
     EXPECT_EQ(duel.state.Player(1).deck.Entry(duel.state.Player(1).deckCount).card, card::kCure);
     EXPECT_EQ(duel.Info(1).deck.Entry(2), (TDeckEntry{card::kFireBolt, 2}));
     const std::string text = RenderScene(duel);
     EXPECT_EQ(text,
-              "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,.,.,. hand=FireBolt,VyreanBolt "
+              "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,ForestSpritesu,.,. "
+              "hand=FireBolt,VyreanBolt "
               "deck=Cure,Titan list=Materialize,FireBolt*2 ctl=-1 name=North\n"
               "p2* life=-3 mana=0 power=0 slots=.,.,.,.,.,ForestSprite hand= deck= list= ctl=4 name=P2\n"
               "turn=17 sac=1 rituals=2 airwater=1 winner=1\n");
