@@ -177,15 +177,33 @@ TEST(Scenario, RendersWhatItReads) {
     EXPECT_EQ(again.info, duel.info);
 }
 
+// Whatever position the actions lead to reads back as itself, even where the rules
+// take a field past what a made-up position would hold.
+TEST(Scenario, PlayedPositionsReadBack) {
+    const char* files[] = {
+        "p1* power=9999 slots=WallOfRevival\nend\nend\n",            // mana 10001
+        "p1* power=32767 slots=WallOfRevival\nend\nend\n",           // mana wraps below 0
+        "p1 power=2 hand=FireSpirit; p2*; turn=100\nend\nuse 1 3\n", // turn 101, FireSpirits
+    };
+    for (const char* file : files) {
+        const TScenarioOutcome played = RunScenario(file, nullptr);
+        ASSERT_EQ(played.error, "") << file;
+        const TScenarioOutcome again = RunScenario(played.state, nullptr);
+        EXPECT_EQ(again.error, "") << played.state;
+        EXPECT_EQ(again.state, played.state);
+    }
+}
+
 TEST(Scenario, BadScenesChangeNothing) {
     const char* bad[] = {
         "p1 life=abc",
-        "p1 mana=-1",
+        "p1 mana=-32769",
+        "p1 power=32768",
         "p1 slots=1,2,3,4,5,6,7",
         "p1 slots=Cure",
-        "p1 slots=FireSpirit:-1",
-        "p1 slots=FireSpirit:200",
-        "p1 slots=FireSpirit+100",
+        "p1 slots=FireSpirit:-129",
+        "p1 slots=FireSpirit:128",
+        "p1 slots=FireSpirit+128",
         "p1 hand=1,1,1,1,1,1,1,1,1",
         "p1 hand=Nothing",
         "p1 list=Cure*4",
@@ -193,7 +211,7 @@ TEST(Scenario, BadScenesChangeNothing) {
         "p1 name=",
         "p1 life",
         "p3 life=1",
-        "turn=101",
+        "turn=256",
         "winner=3",
         "p1 colour=red",
         "p1 slots=FireSpirit:5x",
