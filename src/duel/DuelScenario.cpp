@@ -89,6 +89,16 @@ TSlot SlotOf(std::string_view token) {
                                      : std::isalpha(static_cast<unsigned char>(token[end]))) != 0) {
         ++end;
     }
+    if (!id) {
+        // The flags may follow a name directly ("FireSpirits", as RenderSlot writes a
+        // creature at its printed life): no card's name is another's plus "s" or "u".
+        std::size_t name = end;
+        while (!ScenarioCard(token.substr(0, name)) && end - name < 2 && name > 1 &&
+               (token[name - 1] == 's' || token[name - 1] == 'u')) {
+            --name;
+        }
+        if (ScenarioCard(token.substr(0, name))) end = name;
+    }
     slot.card = Card(token.substr(0, end));
     if (!IsCreature(slot.card)) Fail("\"" + std::string(token) + "\": only creatures stand in slots");
     slot.life = static_cast<std::int8_t>(CardInfo(slot.card).life);
@@ -104,9 +114,9 @@ TSlot SlotOf(std::string_view token) {
         const char c = rest[at];
         if (c == ':') {
             ++at;
-            slot.life = static_cast<std::int8_t>(number(0, 127, "a creature's life"));
+            slot.life = static_cast<std::int8_t>(number(-128, 127, "a creature's life"));
         } else if (c == '+' || c == '-') {
-            slot.attackBonus = static_cast<std::int8_t>(number(-99, 99, "an attack bonus"));
+            slot.attackBonus = static_cast<std::int8_t>(number(-128, 127, "an attack bonus"));
         } else if (c == 's') {
             slot.summonedThisTurn = 1;
             ++at;
@@ -151,9 +161,9 @@ void SetPlayer(TDuel& duel, int p, const std::vector<std::string_view>& words) {
         if (key == "life") {
             me.life = static_cast<std::int32_t>(Number(value, -1000000, 1000000, "life"));
         } else if (key == "mana") {
-            me.mana = static_cast<std::int16_t>(Number(value, 0, 9999, "mana"));
+            me.mana = static_cast<std::int16_t>(Number(value, -32768, 32767, "mana"));
         } else if (key == "power") {
-            me.power = static_cast<std::int16_t>(Number(value, 0, 9999, "power"));
+            me.power = static_cast<std::int16_t>(Number(value, -32768, 32767, "power"));
         } else if (key == "slots") {
             const std::vector<std::string_view> slots = Split(value, ',');
             if (slots.size() > 6) Fail("more than six slots: " + std::string(value));
@@ -209,7 +219,7 @@ void SetDuelFields(TDuel& duel, const std::vector<std::string_view>& words) {
         };
         TDuelState& s = duel.state;
         if (key == "turn") {
-            s.turnNumber = static_cast<std::uint8_t>(value(100));
+            s.turnNumber = static_cast<std::uint8_t>(value(255));
         } else if (key == "sac") {
             s.sacrificedThisTurn = static_cast<std::uint8_t>(value(1));
         } else if (key == "rituals") {

@@ -174,18 +174,22 @@ TEST(Scenario, CardsByIdOrName) {
 
 TEST(Scenario, RendersWhatItReads) {
     const char* scene =
-        "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u hand=FireBolt,51 "
+        "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,ForestSpritesu hand=FireBolt,51 "
         "deck=Cure,Titan list=Materialize,FireBolt*2 ctl=-1 name=North; "
         "p2* life=-3 slots=.,.,.,.,.,ForestSprite ctl=4; turn=17 sac rituals=2 airwater=1 winner=1";
     TDuel duel;
     SetupScene(duel, scene);
     EXPECT_EQ(duel.state.current, 2);
     EXPECT_EQ(duel.state.Player(1).Slot(1), (TSlot{1, 0, 3, -2, card::kFireSpirit}));
+    EXPECT_EQ(
+        duel.state.Player(1).Slot(4),
+        (TSlot{1, 1, static_cast<std::int8_t>(CardInfo(card::kForestSprite).life), 0, card::kForestSprite}));
     EXPECT_EQ(duel.state.Player(1).deck.Entry(duel.state.Player(1).deckCount).card, card::kCure);
     EXPECT_EQ(duel.Info(1).deck.Entry(2), (TDeckEntry{card::kFireBolt, 2}));
     const std::string text = RenderScene(duel);
     EXPECT_EQ(text,
-              "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,.,.,. hand=FireBolt,VyreanBolt "
+              "p1 life=12 mana=3 power=2 slots=FireSpirit:3-2s,.,IceGuard+4u,ForestSpritesu,.,. "
+              "hand=FireBolt,VyreanBolt "
               "deck=Cure,Titan list=Materialize,FireBolt*2 ctl=-1 name=North\n"
               "p2* life=-3 mana=0 power=0 slots=.,.,.,.,.,ForestSprite hand= deck= list= ctl=4 name=P2\n"
               "turn=17 sac=1 rituals=2 airwater=1 winner=1\n");
@@ -195,15 +199,33 @@ TEST(Scenario, RendersWhatItReads) {
     EXPECT_EQ(again.info, duel.info);
 }
 
+// Whatever position the actions lead to reads back as itself, even where the rules
+// take a field past what a made-up position would hold.
+TEST(Scenario, PlayedPositionsReadBack) {
+    const char* files[] = {
+        "p1* power=9999 slots=WallOfRevival\nend\nend\n",            // mana 10001
+        "p1* power=32767 slots=WallOfRevival\nend\nend\n",           // mana wraps below 0
+        "p1 power=2 hand=FireSpirit; p2*; turn=100\nend\nuse 1 3\n", // turn 101, FireSpirits
+    };
+    for (const char* file : files) {
+        const TScenarioOutcome played = RunScenario(file, nullptr);
+        ASSERT_EQ(played.error, "") << file;
+        const TScenarioOutcome again = RunScenario(played.state, nullptr);
+        EXPECT_EQ(again.error, "") << played.state;
+        EXPECT_EQ(again.state, played.state);
+    }
+}
+
 TEST(Scenario, BadScenesChangeNothing) {
     const char* bad[] = {
         "p1 life=abc",
-        "p1 mana=-1",
+        "p1 mana=-32769",
+        "p1 power=32768",
         "p1 slots=1,2,3,4,5,6,7",
         "p1 slots=Cure",
-        "p1 slots=FireSpirit:-1",
-        "p1 slots=FireSpirit:200",
-        "p1 slots=FireSpirit+100",
+        "p1 slots=FireSpirit:-129",
+        "p1 slots=FireSpirit:128",
+        "p1 slots=FireSpirit+128",
         "p1 hand=1,1,1,1,1,1,1,1,1",
         "p1 hand=Nothing",
         "p1 list=Cure*4",
@@ -211,7 +233,7 @@ TEST(Scenario, BadScenesChangeNothing) {
         "p1 name=",
         "p1 life",
         "p3 life=1",
-        "turn=101",
+        "turn=256",
         "winner=3",
         "p1 colour=red",
         "p1 slots=FireSpirit:5x",
