@@ -78,7 +78,12 @@ void DuelFrame(benchmark::State& state) {
     for (TDxManagedTexture* card : cards) manager.FreeImage(card);
     manager.FreeImage(background);
 }
-BENCHMARK(DuelFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(DuelFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime() // the rasteriser works on its own threads: the calling thread is mostly waiting
+    ->MinTime(3.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
