@@ -80,7 +80,7 @@ void ShowComputerCard(TDuel& duel, const TDuelAction& action) {
 
 // Asks the computer for the next action and, on screen, keeps the pace.
 TDuelAction AskComputer(TDuel& duel, bool first) {
-    // Only a duel set up without DuelStart can get here without a computer.
+    // A duel that plays a computer must be given one; without, its turns end at once.
     if (duel.parts.computer == nullptr) throw std::logic_error("the duel has no computer opponent");
     const std::int64_t asked = duel.host.clock->NowMs();
     const TDuelAction action = duel.parts.computer->ChooseAction(duel);
@@ -194,8 +194,6 @@ std::string CheckParticipants(const TDuel& duel) {
         if (info.controller < kRemotePeer || info.controller > 5) {
             return who + "^unknown controller^ " + std::to_string(info.controller);
         }
-        if (IsComputer(info.controller) && duel.parts.computer == nullptr)
-            return who + "^no computer opponent^";
         const std::string deck = CheckDuelDeck(info.deck, info.deckKind == 0);
         if (!deck.empty()) return who + deck;
     }

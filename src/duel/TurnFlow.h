@@ -16,8 +16,7 @@ namespace dm {
 // Vyrean Bolt at odd entries, Cure at even ones.
 void ReplaceOnlineOnlyCards(TDeck& deck);
 
-// Why the participants cannot duel (a computer player also needs the duel's computer
-// opponent), as a marked text for the player; empty when they can.
+// Why the participants cannot duel, as a marked text for the player; empty when they can.
 std::string CheckParticipants(const TDuel& duel);
 
 // Sets up a duel from duel.info (and the online flag and the seed, set by the caller):

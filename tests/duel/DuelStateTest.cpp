@@ -2,7 +2,6 @@
 // snapshot round-trips byte for byte (stale and reserved bytes too), that a bad
 // snapshot is refused without touching the duel, and the deck check before a duel.
 #include "duel/DuelFixtures.h"
-#include "duel/RandomComputer.h"
 #include "duel/Snapshot.h"
 #include "duel/TurnFlow.h"
 
@@ -102,10 +101,7 @@ TDuel SampleDuel() {
     TDuel duel;
     duel.seed = 77;
     duel.info = {MakeInfo("North", kLocalHuman, TripleDeck(1, 30)), MakeInfo("South", 3, TripleDeck(40, 30))};
-    test::TRandomComputer computer; // South needs one to start; a snapshot holds no parts
-    duel.parts.computer = &computer;
     EXPECT_EQ(DuelStart(duel), "");
-    duel.parts.computer = nullptr;
     TDuelState& s = duel.state;
     s.reserved = {1, 2, 3, 4, 5, 6, 7};
     s.uiSelection = {-5, 300, -1};

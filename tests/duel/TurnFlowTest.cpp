@@ -552,8 +552,8 @@ TEST_F(TurnFlowTest, AutomaticEndOfTurn) {
     EXPECT_EQ(duel.state.current, 2);
 }
 
-// A duel nobody gave parts to plays by the card rules, and does not start with a
-// computer player but no computer opponent to play it.
+// A duel nobody gave parts to plays by the card rules, and plays no made-up computer:
+// without a computer opponent, the computer player's turn is logged as an error and ends.
 TEST(NewDuel, PlaysByTheCardRules) {
     TDuel duel;
     SetupScene(duel, "p1* mana=10 power=2 hand=BallOfLightning; sac");
@@ -562,13 +562,19 @@ TEST(NewDuel, PlaysByTheCardRules) {
     RunAction(duel, ball);
     EXPECT_EQ(duel.state.Player(2).life, 40 - 5) << "power + 3";
 
+    TRecordingHost host;
     TDuel vsComputer;
+    vsComputer.host = host.Links();
     vsComputer.info = {MakeInfo("Me", kLocalHuman, TripleDeck(1, 30)),
                        MakeInfo("Cpu", 3, TripleDeck(40, 30))};
-    EXPECT_EQ(DuelStart(vsComputer), "^The duel cannot start^~Cpu - ^no computer opponent^");
-    TRandomComputer computer;
-    vsComputer.parts.computer = &computer;
-    EXPECT_EQ(DuelStart(vsComputer), "");
+    ASSERT_EQ(DuelStart(vsComputer), "");
+    DuelBegin(vsComputer);
+    ASSERT_EQ(vsComputer.state.current, 2) << "the person moves first";
+    EndTurn(vsComputer);
+    EXPECT_TRUE(host.Logged("Error in computer turn - the duel has no computer opponent"));
+    EXPECT_EQ(vsComputer.state.current, 2);
+    EXPECT_EQ(vsComputer.state.turnNumber, 3);
+    EXPECT_EQ(vsComputer.state.Player(1).handCount, 8) << "it drew and did nothing more";
 }
 
 // Two computers play whole duels: every duel is decided by turn 100, and the turns
