@@ -4,6 +4,7 @@
 // characters. Each iteration draws, presents and waits for GL to finish; the
 // counters give draw calls per frame. Run with LP_NUM_THREADS to choose Mesa's
 // rasteriser threads.
+#include "BenchMain.h"
 #include "engine2/Painter8.h"
 #include "platform/GLDevice.h"
 
@@ -87,4 +88,4 @@ BENCHMARK(DuelFrame)
 
 } // namespace
 
-BENCHMARK_MAIN();
+DM_BENCHMARK_MAIN()

@@ -144,6 +144,8 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
             options.debugOverlay = true;
         } else if (Upper(arg) == "-CFG") {
             options.showLauncher = true;
+        } else {
+            throw std::invalid_argument("unknown argument " + arg);
         }
     }
     if (!options.renderScene.empty() && options.renderOut.empty()) {

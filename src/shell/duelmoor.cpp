@@ -2,6 +2,7 @@
 // then runs the game, or draws one scene headless with the developer switch.
 #include "foundation/MyServis.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 #include "shell/GameStart.h"
 
 #include <SDL2/SDL.h>
@@ -10,7 +11,14 @@
 #include <string>
 #include <vector>
 
+namespace {
+constexpr const char* kUsage =
+    "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [-CFG] [--headless]\n"
+    "       duelmoor --render SCENE --frames N --out FILE.jpg|FILE.tga\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(kUsage);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         dm::SetRoots(dm::RootsFromCommandLine(args));
@@ -19,12 +27,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return code;
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr,
-                     "duelmoor: %s\n"
-                     "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [--headless]\n"
-                     "       duelmoor --render SCENE --frames N --out FILE.jpg|FILE.tga\n",
-                     e.what());
-        return 2;
+        return dm::ShowUsageError("duelmoor", e.what(), kUsage);
     } catch (const dm::TBaseException& e) {
         dm::LogWrite("Fatal: " + e.Text());
         std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());

@@ -13,7 +13,7 @@ TEST(GameStart, ReadsTheCommandLine) {
     EXPECT_FALSE(plain.debugOverlay);
     EXPECT_FALSE(plain.headless);
 
-    const TStartOptions all = ParseStartOptions({"-v5", "-dbg", "-CFG", "--headless", "ignored"});
+    const TStartOptions all = ParseStartOptions({"-v5", "-dbg", "-CFG", "--headless"});
     EXPECT_EQ(all.debugGroups, "2685");
     EXPECT_TRUE(all.debugOverlay);
     EXPECT_TRUE(all.showLauncher);
@@ -31,6 +31,8 @@ TEST(GameStart, ReadsTheCommandLine) {
         {"--render", "start", "--out", "f", "--frames"}, // no count
         {"--render", "start", "--out", "f", "--frames", "0"},
         {"--render", "start", "--out", "f", "--frames", "3x"},
+        {"-DBG", "stray"}, // an argument the game does not take
+        {"--fullscreen"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseStartOptions(args), std::invalid_argument);
 }

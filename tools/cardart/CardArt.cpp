@@ -15,6 +15,7 @@
 #include "ArtScreens.h"
 #include "duel/CardCatalogue.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -97,10 +98,16 @@ void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::pa
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]";
+    if (HelpRequested(argc, argv)) return ShowHelp(kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (LooksLikeOption(args[i]) && !(i == 2 && args[i] == "--sheet")) {
+            return ShowUsageError("duelmoor-cardart", "unknown argument " + args[i], kUsage);
+        }
+    }
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--sheet")) {
-        std::fprintf(stderr, "usage: duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]\n");
-        return 2;
+        return ShowUsageError("duelmoor-cardart", "expected two or four arguments", kUsage);
     }
     try {
         std::ifstream in(args[0], std::ios::binary);

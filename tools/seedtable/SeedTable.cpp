@@ -6,6 +6,7 @@
 //
 //   duelmoor-seedtable COUNT OUT.dat
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <charconv>
 #include <cstdint>
@@ -15,13 +16,21 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: duelmoor-seedtable COUNT(1..1000000) OUT.dat";
+    if (dm::HelpRequested(argc, argv)) return dm::ShowHelp(kUsage);
+    for (int i = 1; i < argc; ++i) {
+        if (dm::LooksLikeOption(argv[i])) {
+            return dm::ShowUsageError("duelmoor-seedtable", std::string("unknown argument ") + argv[i],
+                                      kUsage);
+        }
+    }
     int count = 0;
     if (argc != 3 ||
         std::from_chars(argv[1], argv[1] + std::char_traits<char>::length(argv[1]), count).ec !=
             std::errc() ||
         count < 1 || count > 1000000) {
-        std::fprintf(stderr, "usage: duelmoor-seedtable COUNT(1..1000000) OUT.dat\n");
-        return 2;
+        return dm::ShowUsageError("duelmoor-seedtable", "expected a count from 1 to 1000000 and a file",
+                                  kUsage);
     }
     std::uint64_t state = 0x6475656C6D6F6F72ull; // fixed for all installations
     auto next = [&state] {
