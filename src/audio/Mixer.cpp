@@ -119,6 +119,13 @@ struct TMixer::TVoice {
         return true;
     }
 
+    // Ends the voice and lets go of its source.
+    void Release() {
+        active = false;
+        sample.reset();
+        music.reset();
+    }
+
     // Primes the interpolation; false when the source has nothing to play.
     bool Prime() {
         frac = 0;
@@ -206,7 +213,7 @@ TVoiceId TMixer::PlayMusic(std::shared_ptr<IMusicSource> source, int volume, int
     v.volume.Set(VolumeGain(volume));
     v.pan.Set(PanValue(pan));
     v.freq.Set(v.baseRate);
-    if (!v.Prime()) v.active = false;
+    if (!v.Prime()) v.Release();
     return id;
 }
 
@@ -233,10 +240,7 @@ void TMixer::Slide(TVoiceId voice, int volume, int pan, int frequency, int ms, b
 }
 
 void TMixer::Stop(TVoiceId voice) {
-    if (TVoice* v = Find(voice)) {
-        v->active = false;
-        v->sample.reset();
-    }
+    if (TVoice* v = Find(voice)) v->Release();
 }
 
 bool TMixer::IsPlaying(TVoiceId voice) const {
@@ -272,7 +276,7 @@ void TMixer::Render(std::span<float> out) {
                 if (!v.Shift()) v.active = false;
             }
         }
-        if (!v.active) v.sample.reset();
+        if (!v.active && (v.sample || v.music)) v.Release();
     }
 }
 

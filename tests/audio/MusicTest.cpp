@@ -153,6 +153,30 @@ TEST(MusicChanger, EachKindFadesAndOverlapsWithItsTimings) {
     EXPECT_FALSE(MusicTransition(5));
 }
 
+// One decoder feeds one voice: playing a music again, even while it fades out,
+// restarts it on its own voice instead of reading it from two.
+TEST(MusicChanger, ChangingToTheFadingMusicRestartsItOnItsVoice) {
+    const TMusicTransition t = MusicTransition(1).value();
+    TMixer mixer;
+    TMusicChanger changer(mixer);
+    const auto piece = std::make_shared<TConstantSource>(0.5f, 0.5f);
+    changer.Change(piece, 100, t, 0);
+    changer.Pass(0);
+    const TVoiceId first = changer.Current();
+    RenderFrames(mixer, kMixRate / 10);
+    changer.Change(piece, 100, t, 100);
+    for (std::int64_t now = 100; now <= 400; now += 20) {
+        changer.Pass(now);
+        RenderFrames(mixer, 882);
+    }
+    EXPECT_EQ(changer.Current().slot, first.slot);
+    EXPECT_FALSE(mixer.IsPlaying(first));
+    EXPECT_TRUE(mixer.IsPlaying(changer.Current()));
+    // Past the old fade-out, at full volume, from one voice.
+    RenderFrames(mixer, kMixRate);
+    EXPECT_FLOAT_EQ(RenderFrames(mixer, 1)[0], 0.5f);
+}
+
 TEST(MusicChanger, StartsAtOnceWhenNothingPlaysAndStopsOnNone) {
     const TMusicTransition slow = MusicTransition(2).value();
     TMixer mixer;
