@@ -168,12 +168,25 @@ TEST(Mixer, FrequencySlideRaisesThePitchGradually) {
 TEST(Mixer, LoopRestartsAtTheStartThenAtTheLoopPosition) {
     std::vector<float> ramp(10);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i);
-    TMixer mixer;
-    mixer.PlaySample({.data = MakeSample(ramp), .loop = true, .loopFrame = 6});
-    const std::vector<float> left = Channel(RenderFrames(mixer, 30, 4), 0);
-    const std::vector<float> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4,
-                                         5, 6, 7, 8, 9, 6, 7, 8, 9, 6, 7, 8, 9, 6, 7};
-    EXPECT_EQ(left, expected);
+    struct TCase {
+        std::size_t loopFrame;
+        std::vector<float> expected; // after the first two passes over the whole sample
+    };
+    const TCase cases[] = {
+        {6, {6, 7, 8, 9, 6, 7, 8, 9, 6, 7}},
+        {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {9, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
+        {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, // past the end: the start
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.loopFrame);
+        TMixer mixer;
+        mixer.PlaySample({.data = MakeSample(ramp), .loop = true, .loopFrame = c.loopFrame});
+        std::vector<float> expected = ramp;
+        expected.insert(expected.end(), ramp.begin(), ramp.end());
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(Channel(RenderFrames(mixer, 30, 4), 0), expected);
+    }
 }
 
 // Across the jump back the output moves no more than a sine's own steps do:
