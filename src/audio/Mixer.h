@@ -72,11 +72,13 @@ enum class TBus : std::uint8_t { Sound, Music };
 
 class TMixer {
 public:
+    // rate: output frames per second (a bad rate falls back to kMixRate).
     explicit TMixer(int rate = kMixRate);
     ~TMixer();
     TMixer(const TMixer&) = delete;
     TMixer& operator=(const TMixer&) = delete;
 
+    // Output frames per second.
     int Rate() const { return rate_; }
 
     // Starts a sample on the sound bus; a sample with no frames plays nothing (invalid id).
@@ -89,7 +91,9 @@ public:
     // Slides a voice's attributes linearly to the targets over ms (the same "unchanged"
     // values, and frequency 0, keep one). With stopAtEnd the voice stops when the slide ends.
     void Slide(TVoiceId voice, int volume, int pan, int frequency, int ms, bool stopAtEnd = false);
+    // Ends a voice at once; a stale handle does nothing.
     void Stop(TVoiceId voice);
+    // Whether the voice still plays (false for a stale handle).
     bool IsPlaying(TVoiceId voice) const;
     // A bus volume, 0..100 (linear amplitude); both start at 100.
     void SetBusVolume(TBus bus, int volume);

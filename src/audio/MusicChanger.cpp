@@ -19,7 +19,8 @@ std::optional<TMusicTransition> MusicTransition(int kind) {
 
 void TMusicChanger::Change(std::shared_ptr<IMusicSource> next, int volume, const TMusicTransition& transition,
                            std::int64_t nowMs) {
-    const bool wasPlaying = mixer_.IsPlaying(current_);
+    // A music started and not faded out since counts as playing, even if it has ended.
+    const bool wasPlaying = current_.Valid();
     // A faded-out music stops at the end of its fade, so no silent decoder runs on.
     if (wasPlaying) mixer_.Slide(current_, 0, kPanUnchanged, 0, transition.fadeOutMs, true);
     current_ = {};

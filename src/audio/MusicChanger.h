@@ -29,7 +29,7 @@ public:
     explicit TMusicChanger(TMixer& mixer) : mixer_(mixer) {}
 
     // Fades out every playing music and, with a next music, makes it pending: it starts
-    // at nowMs + the delay, or at nowMs when nothing was playing. next = nullptr stops
+    // at nowMs + the delay, or at nowMs when no music was started since the last change. next = nullptr stops
     // the music. A change replaces a music still pending.
     void Change(std::shared_ptr<IMusicSource> next, int volume, const TMusicTransition& transition,
                 std::int64_t nowMs);
