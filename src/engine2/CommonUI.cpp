@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace dm {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 namespace dm {
 
@@ -93,7 +94,7 @@ TUIGuard::TUIGuard() {
     ++tGuardDepth;
 }
 
-TUIGuard::~TUIGuard() {
+TUIGuard::~TUIGuard() noexcept(false) {
     if (--tGuardDepth > 0) {
         UILock().Leave();
         return;
@@ -101,7 +102,17 @@ TUIGuard::~TUIGuard() {
     std::vector<TPending> pending = std::move(tPending);
     tPending.clear();
     UILock().Leave();
-    for (const TPending& e : pending) EventSignal(e.name, e.tag);
+    // Every event goes out even when a handler throws; the first exception then
+    // reaches the caller, unless one is already on its way.
+    std::exception_ptr first;
+    for (const TPending& e : pending) {
+        try {
+            EventSignal(e.name, e.tag);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first && std::uncaught_exceptions() == 0) std::rethrow_exception(first);
 }
 
 TUIModule& UI() {

@@ -331,7 +331,8 @@ TMyCriticalSection& UILock();
 class TUIGuard {
 public:
     TUIGuard();
-    ~TUIGuard();
+    // Rethrows the first exception a handler of the released events threw.
+    ~TUIGuard() noexcept(false);
     TUIGuard(const TUIGuard&) = delete;
     TUIGuard& operator=(const TUIGuard&) = delete;
 };

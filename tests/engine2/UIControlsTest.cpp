@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -555,6 +557,58 @@ TEST_F(UIControls, WindowsDragByTheCaptionAndResizeWithinLimits) {
     Move(0, 180);
     EXPECT_EQ(window->width, window->minWidth);
     Button(false);
+}
+
+TEST_F(UIControls, AThrowingHandlerStillGetsEveryEventOutAndLeavesTheSectionFree) {
+    TUIControl* root = Root("screen");
+    UICreate<TUIButton>(root, 10, 10, 50, 20, "ok", "", 1);
+    int key = 0;
+    EventSubscribe(
+        "UI\\onButtonOver", &key,
+        [](std::string_view, std::int32_t) { throw std::runtime_error("handler failed"); }, edDirect);
+    EXPECT_THROW(Move(20, 15), std::runtime_error);
+    EXPECT_FALSE(UILock().HeldByMe());
+    EXPECT_EQ(Take("onMouseOver").size(), 1u); // raised after the failing one
+    EventUnsubscribe(&key);
+}
+
+TEST_F(UIControls, TheWheelMovesTheLinkedScrollBarAndResizingFollowsAnchors) {
+    TUIControl* root = Root("screen");
+    TUIControl* list = UICreate<TUIControl>(root, 0, 0, 200, 100);
+    list->name = "list";
+    TUIImage* item = UICreate<TUIImage>(list, 10, 10, 50, 20, "item");
+    TUIScrollBar* bar = UICreate<TUIScrollBar>(root, 200, 0, 20, 100, "bar", 0, 1000, 0);
+    list->vScrollBar = bar;
+    bar->LinkTo(list);
+    bar->wheelStep = 50;
+    Move(30, 20);
+    EventSignal("Mouse\\Scroll", -240); // from the item up to the list, which has the bar
+    EXPECT_EQ(bar->value, 120);
+    EXPECT_EQ(list->scrollY, 120);
+    EXPECT_THAT(Take("Changed"), ElementsAre(std::pair{"UI\\bar\\Changed", 120}));
+    list->SetScroll(0, 40);
+    EXPECT_EQ(bar->value, 40);
+
+    struct Case {
+        bool left, top, right, bottom;
+        TUIRect rect; // after the list grows by 20 × 10
+    };
+    const Case cases[] = {
+        {true, true, false, false, {10, 10, 60, 30}},
+        {false, true, false, false, {30, 10, 60, 30}},
+        {true, true, true, true, {10, 10, 80, 40}},
+        {false, false, true, true, {30, 20, 80, 40}},
+    };
+    for (const Case& c : cases) {
+        std::tie(item->x, item->y, item->width, item->height) = std::tuple(10, 10, 50, 20);
+        std::tie(list->width, list->height) = std::pair(200, 100);
+        std::tie(item->anchorLeft, item->anchorTop, item->anchorRight, item->anchorBottom) =
+            std::tuple(c.left, c.top, c.right, c.bottom);
+        list->Resize(220, -1);
+        list->Resize(-1, 110);
+        EXPECT_EQ((TUIRect{item->x, item->y, item->x + item->width, item->y + item->height}), c.rect);
+    }
+    EXPECT_EQ(bar->pageSize, 110);
 }
 
 TEST_F(UIControls, ADestroyedControlIsForgottenEverywhere) {
