@@ -1,6 +1,7 @@
 // The controls, their trees and the module state under the "UI" section. See UIClasses.h.
 #include "engine2/UIClasses.h"
 
+#include "engine2/engineTools.h"
 #include "foundation/EventMan.h"
 #include "foundation/UDict.h"
 #include "platform/Clock.h"
@@ -747,6 +748,29 @@ void TUIWindow::Resize(int w, int h) {
     if (w >= 0) w = std::clamp(w, minWidth, maxWidth);
     if (h >= 0) h = std::clamp(h, minHeight, maxHeight);
     TUIImage::Resize(w, h);
+}
+
+TUISkinnedWindow::TUISkinnedWindow(std::string_view controlName, std::string_view text, bool canMove)
+    : TUIWindow(0, 0, 0, 0, false, controlName, text, 1) {
+    movable = canMove;
+    clientLeft = clientTop = clientRight = clientBottom = 0;
+    width = height = 0;
+}
+
+TUISkinnedWindow::~TUISkinnedWindow() = default;
+
+void TUISkinnedWindow::SetBackground(std::unique_ptr<TLargeImage> picture) {
+    background = std::move(picture);
+    if (background != nullptr) {
+        width = background->Width();
+        height = background->Height();
+    }
+}
+
+int TUISkinnedWindow::FrameHitTest(int px, int py, int& cursorId) const {
+    cursorId = 0;
+    if (px < 0 || py < 0 || px >= width || py >= height) return 0;
+    return movable && skin != nullptr && skin->Accepts(px, py) ? 16 : 32;
 }
 
 // ---------------------------------------------------------------------------

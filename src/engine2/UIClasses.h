@@ -51,6 +51,7 @@ public:
     virtual bool Accepts(int x, int y) const = 0;
 };
 
+class TLargeImage;
 class TUIWindow;
 class TUIScrollBar;
 
@@ -218,6 +219,21 @@ public:
     int minWidth = 32, minHeight = 32, maxWidth = 1600, maxHeight = 1200;
     bool dragging = false;
     int frameCode = 0;
+};
+
+// A window drawn from a picture, shaped by a hit-test shape, with no borders.
+class TUISkinnedWindow : public TUIWindow {
+public:
+    TUISkinnedWindow(std::string_view name, std::string_view caption, bool movable);
+    ~TUISkinnedWindow() override;
+    std::string_view ClassName() const override { return "TUISkinnedWindow"; }
+    // 16 (drag) over the points the shape accepts when movable; 32 elsewhere inside; 0 outside.
+    int FrameHitTest(int x, int y, int& cursorId) const override;
+    // Takes the picture and its size.
+    void SetBackground(std::unique_ptr<TLargeImage> picture);
+
+    std::unique_ptr<TUIShape> skin;
+    std::unique_ptr<TLargeImage> background;
 };
 
 class TUIEditBox : public TUIControl {

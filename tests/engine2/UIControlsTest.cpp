@@ -543,6 +543,20 @@ TEST_F(UIControls, WindowsDragByTheCaptionAndResizeWithinLimits) {
         EXPECT_EQ(window->FrameHitTest(c.x, c.y, cursor), c.code) << c.x << "," << c.y;
         EXPECT_EQ(cursor, c.cursor) << c.x << "," << c.y;
     }
+    // A skinned window drags wherever its shape accepts the point, when it is movable.
+    struct Round : TUIShape {
+        bool Accepts(int px, int py) const override { return px * px + py * py < 100; }
+    };
+    for (const bool movable : {true, false}) {
+        TUISkinnedWindow skinned("skin", "", movable);
+        skinned.width = skinned.height = 20;
+        skinned.skin = std::make_unique<Round>();
+        int cursor = 0;
+        EXPECT_EQ(skinned.FrameHitTest(3, 3, cursor), movable ? 16 : 32);
+        EXPECT_EQ(skinned.FrameHitTest(15, 15, cursor), 32);
+        EXPECT_EQ(skinned.FrameHitTest(25, 5, cursor), 0);
+    }
+
     Move(150, 110);
     Button(true);
     Move(170, 130);
