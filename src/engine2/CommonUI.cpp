@@ -31,6 +31,9 @@ std::string ControlEvent(std::string_view what, const TUIControl& c) {
     return "UI\\" + std::string(what) + "\\" + std::string(c.ClassName()) + "\\" + c.name;
 }
 
+// Finds the control under the mouse and tells the old and the new one.
+void Rehover(TUIControl* oldControl, bool oldEnabled);
+
 void MouseMoved(int mx, int my) {
     TUIModule& m = UI();
     m.prevMouseX = m.mouseX;
@@ -54,6 +57,12 @@ void MouseMoved(int mx, int my) {
         m.dragged->y += m.mouseY - m.prevMouseY;
     }
     const auto [oldControl, oldEnabled] = FindControlAt(m.prevMouseX, m.prevMouseY);
+    Rehover(oldControl, oldEnabled);
+}
+
+void Rehover(TUIControl* oldControl, bool oldEnabled) {
+    TUIModule& m = UI();
+    const int mx = m.mouseX, my = m.mouseY;
     const auto [newControl, newEnabled] = FindControlAt(mx, my);
     m.hover = newEnabled ? newControl : nullptr;
     if (newControl != nullptr) newControl->globalRect = newControl->GetGlobalRect();
@@ -156,6 +165,8 @@ void UIHandleInput(std::string_view name, std::int32_t tag) {
         std::string_view button;
         if (SameName(rest, "Move")) {
             MouseMoved(MouseTagX(tag), MouseTagY(tag));
+        } else if (SameName(rest, "UpdatePos")) {
+            Rehover(m.hover, m.hover != nullptr); // the mouse was held in a captured bar
         } else if (After(rest, "BtnDown", button)) {
             MouseButtons(tag, true);
         } else if (After(rest, "BtnUp", button)) {

@@ -509,6 +509,17 @@ TEST_F(UIControls, ScrollBarsClampScrollSmoothlyAndDrag) {
     EXPECT_EQ(UI().captured, nullptr);
     EXPECT_EQ(UI().clippingMode, 0);
     EXPECT_THAT(Take("UpdatePos"), ElementsAre(std::pair{"Mouse\\UpdatePos", 0}));
+    // The mouse left the bar while it was held there: the hover follows at once.
+    {
+        TUIGuard guard;
+        UI().hover = bar;
+        UI().mouseX = 300;
+        UISignal("Mouse\\UpdatePos", 0);
+    }
+    EXPECT_EQ(UI().hover, root);
+    EXPECT_THAT(Take("onMouse"), ElementsAre(std::pair{"UI\\onMouseOut\\TUIScrollBar\\bar", 0},
+                                             std::pair{"UI\\onMouseOver\\TUIControl\\screen", 0}));
+    Move(10, 109);
 
     // A press on the track jumps there and starts a drag.
     Move(10, 100);
