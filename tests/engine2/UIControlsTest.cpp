@@ -268,6 +268,39 @@ TEST_F(UIControls, TabWrapsAndAWindowGivesBackItsLastFocus) {
     EXPECT_EQ(UI().focused, nullptr);
 }
 
+TEST_F(UIControls, ClicksPlaceTheEditCursorDeactivationDropsTheFocusAndTheDesignerDrags) {
+    TUIControl* root = Root("screen");
+    TUIEditBox* box = UICreate<TUIEditBox>(root, 50, 40, 100, 20, "box", 1, 0xFFFFFFFF);
+    box->text = "hello";
+    box->SetFocus();
+    Click(80, 45);
+    EXPECT_EQ(box->clickX, 30);
+    EXPECT_EQ(box->selLength, 0);
+    EXPECT_TRUE(box->mouseSelecting);
+    Move(300, 200);
+    EXPECT_FALSE(box->mouseSelecting);
+
+    // A disabled parent keeps keys and characters from the focused box.
+    root->enabled = false;
+    Type("x");
+    Key(kBackspace);
+    EXPECT_EQ(box->text, "hello");
+    root->enabled = true;
+    EventSignal("Engine\\ActivateWnd", 0);
+    EXPECT_EQ(UI().focused, nullptr);
+    Type("x");
+    EXPECT_EQ(box->text, "hello");
+
+    // In designer mode the right button drags the control under the mouse.
+    UI().designer = true;
+    Move(60, 45);
+    Button(true, 2);
+    Move(70, 50);
+    Button(false, 2);
+    Move(100, 100);
+    EXPECT_EQ(std::pair(box->x, box->y), std::pair(60, 45));
+}
+
 TEST_F(UIControls, HotKeysFireOnlyInsideTheModalTree) {
     TUIControl* root = Root("screen");
     TUIButton* ok = UICreate<TUIButton>(root, 0, 0, 50, 20, "ok", "", 1);
