@@ -8,10 +8,12 @@
 #include "platform/Clock.h"
 #include "platform/SdlInput.h"
 
+#include <atomic>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -266,6 +268,8 @@ TEST_F(UIControls, TabWrapsAndAWindowGivesBackItsLastFocus) {
     UI().modal = root;
     Frame(10);
     EXPECT_EQ(UI().focused, nullptr);
+    // A plain root at the origin takes the screen's size.
+    EXPECT_EQ(std::pair(root->width, root->height), std::pair(UI().screenWidth, UI().screenHeight));
 }
 
 TEST_F(UIControls, ClicksPlaceTheEditCursorDeactivationDropsTheFocusAndTheDesignerDrags) {
@@ -667,6 +671,35 @@ TEST_F(UIControls, TheWheelMovesTheLinkedScrollBarAndResizingFollowsAnchors) {
         EXPECT_EQ((TUIRect{item->x, item->y, item->x + item->width, item->y + item->height}), c.rect);
     }
     EXPECT_EQ(bar->pageSize, 110);
+}
+
+TEST_F(UIControls, InputOnOneThreadAndScreenChangesOnAnotherShareTheSection) {
+    TUIControl* root = Root("screen");
+    TUIButton* ok = UICreate<TUIButton>(root, 10, 10, 50, 20, "ok", "OK", 1);
+    std::atomic<int> clicks = 0;
+    int key = 0;
+    // A screen's handler looks the button up again, as screens do.
+    EventSubscribe(
+        "UI\\onButtonClick\\ok", &key,
+        [&](std::string_view, std::int32_t) {
+            if (FindControl("OK") == ok) ++clicks;
+        },
+        edDirect);
+    std::thread screen([&] {
+        for (int i = 0; i < 2000; ++i) {
+            TUIGuard guard;
+            ok->caption = "OK " + std::to_string(i);
+            ok->visible = i % 7 != 0;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        clock_.Advance(kClickDebounceMs);
+        Click(20 + i % 2, 15);
+        UIFrameUpkeep();
+    }
+    screen.join();
+    EXPECT_GT(clicks.load(), 0);
+    EventUnsubscribe(&key);
 }
 
 TEST_F(UIControls, ADestroyedControlIsForgottenEverywhere) {
