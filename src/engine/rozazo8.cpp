@@ -729,6 +729,7 @@ void TROZazo8::LoopPass() {
             Guarded("Error in renderframe: ", [&] { RenderFrame(); });
         }
         std::this_thread::yield();
+        workers_.Watch();
         if (!shown) return;
         if (!ready) {
             ClockSleepMs(5);
@@ -790,6 +791,7 @@ void TROZazo8::Run() {
 }
 
 void TROZazo8::Stop() {
+    workers_.Stop();
     exitRequested_ = true;
     stopRequested_ = true;
     if (!thread_.joinable() || OnMainThread()) return;

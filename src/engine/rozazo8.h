@@ -10,6 +10,7 @@
 // console variables) and platform (clock, files, SDL input).
 #pragma once
 
+#include "engine/CustomThread.h"
 #include "engine/EngineCls.h"
 #include "engine/GameInput.h"
 #include "engine/GameWindow.h"
@@ -122,6 +123,13 @@ public:
     // Copies presented frame number `frame` (counting from 1; or the first one after it) into a bitmap of
     // ScreenBitmaps, then signals "Engine\BitmapCaptured" with the handle.
     void RequestFrameCopy(std::int32_t bitmap, std::int64_t frame);
+    // Starts routine(parameter) on a worker thread and returns its id (see TAsyncWorkers).
+    std::uint32_t RunAsync(TAsyncRoutine routine, std::int32_t parameter, std::string_view name = {},
+                           double timeLimitSeconds = 0) {
+        return workers_.RunAsync(routine, parameter, name, timeLimitSeconds);
+    }
+    // 0 while worker id runs, then its result; -2 for an id no slot holds.
+    std::int32_t AsyncResult(std::uint32_t id) const { return workers_.AsyncResult(id); }
     // Allows drawing frames (the control thread, once loading may be shown).
     void AllowRendering(bool allowed) { renderingAllowed_ = allowed; }
 
@@ -201,6 +209,7 @@ private:
     std::atomic<std::int32_t> bitmapRequested_{0};
     std::atomic<std::int64_t> bitmapFrame_{0}; // the frame to copy; 0: the next one
 
+    TAsyncWorkers workers_;
     std::unique_ptr<TDxTextureMan> texman_;
     std::unique_ptr<TFramePainter> painter_;
 

@@ -3,6 +3,7 @@
 // commands, screenshots, settings changes, device loss, and the main thread
 // started and stopped for real. Most tests drive the main thread's stages on
 // the test thread under a manual clock.
+#include "engine/EventLog.h"
 #include "engine/HeadlessWindow.h"
 #include "engine/SdlEvents.h"
 #include "engine/rozazo8.h"
@@ -74,35 +75,6 @@ public:
 
 private:
     TRecordingPainter& painter_;
-};
-
-// Every event below the roots the game object signals, as "NAME tag".
-class TEventLog {
-public:
-    TEventLog() {
-        for (const char* root : {"KBD", "Mouse", "Engine", "UI", "Error", "Debug"}) {
-            EventSubscribe(
-                root, this,
-                [this](std::string_view name, std::int32_t tag) {
-                    const std::lock_guard lock(mutex_);
-                    lines_.push_back(std::string(name) + " " + std::to_string(tag));
-                },
-                edDirect);
-        }
-    }
-    ~TEventLog() { EventUnsubscribe(this); }
-    std::vector<std::string> Take() {
-        const std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-    bool Seen(std::string_view line) {
-        const std::lock_guard lock(mutex_);
-        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 bool Contains(const std::vector<std::string>& lines, std::string_view line) {
