@@ -10,6 +10,7 @@
 // console variables) and platform (clock, files, SDL input).
 #pragma once
 
+#include "engine/CapThread.h"
 #include "engine/CustomThread.h"
 #include "engine/EngineCls.h"
 #include "engine/GameInput.h"
@@ -173,6 +174,8 @@ private:
     void HandleMessage(const TWindowMessage& message);
     void ReadKeyboard(std::int64_t now);
     void TakeCaptures(std::int64_t now);
+    // Alt+F9: starts or stops the video capture.
+    void ToggleCapture();
     void DrawScene(TGameScene& scene);
     void DrawCursor();
     void DrawOverlays(std::int64_t now);
@@ -210,6 +213,8 @@ private:
     std::atomic<std::int64_t> bitmapFrame_{0}; // the frame to copy; 0: the next one
 
     TAsyncWorkers workers_;
+    std::unique_ptr<TCapThread> capture_; // while the video capture runs (main thread only)
+    std::int64_t lastCapture_ = 0;
     std::unique_ptr<TDxTextureMan> texman_;
     std::unique_ptr<TFramePainter> painter_;
 
@@ -240,6 +245,9 @@ TROZazo8* Game();
 // Bitmaps handed to "Engine\Cmd\MakeScreenshot" by handle; the main thread fills
 // the bitmap after the next frame and signals "Engine\BitmapCaptured" with it.
 THandleTable<TBitmapImage>& ScreenBitmaps();
+
+// The shortest time between two frames of the video capture.
+inline constexpr std::int64_t kCaptureIntervalMs = 35;
 
 // The first free screenshot name in the user root: "screenshots\scr01.jpg" to
 // "scr99.jpg", then "scr100.jpg".
