@@ -58,7 +58,7 @@ std::vector<std::uint8_t> HalveToRgb565(const TRawImage& frame) {
     return out;
 }
 
-TCapThread::TCapThread() {
+TCapThread::TCapThread(int framesMax) : framesMax_(framesMax) {
     std::filesystem::create_directories(UserPath("capture"));
     thread_ = std::thread([this] { Body(); });
 }
@@ -69,7 +69,7 @@ TCapThread::~TCapThread() {
 
 bool TCapThread::Full() const {
     const std::lock_guard lock(mutex_);
-    return frames_ >= kCaptureFramesMax;
+    return frames_ >= framesMax_;
 }
 
 int TCapThread::Frames() const {
@@ -85,7 +85,7 @@ void TCapThread::WaitIdle() {
 void TCapThread::Hand(TBitmapImage frame) {
     {
         const std::lock_guard lock(mutex_);
-        if (frames_ >= kCaptureFramesMax || waiting_) return;
+        if (frames_ >= framesMax_ || waiting_) return;
         frame_ = std::move(frame);
         waiting_ = true;
         ++frames_;

@@ -18,6 +18,8 @@
 namespace dm {
 
 inline constexpr int kCaptureFramesMax = 2000;
+// The shortest time between two frames of the capture.
+inline constexpr std::int64_t kCaptureIntervalMs = 35;
 
 // The 5- and 6-bit levels of an 8-bit channel, as the capture converts it.
 const std::array<std::uint8_t, 256>& Capture5BitLevels();
@@ -27,8 +29,8 @@ std::vector<std::uint8_t> HalveToRgb565(const TRawImage& frame);
 
 class TCapThread {
 public:
-    // Creates the "capture" folder and starts the thread.
-    TCapThread();
+    // Creates the "capture" folder and starts the thread, which records at most framesMax frames.
+    explicit TCapThread(int framesMax = kCaptureFramesMax);
     // Stop.
     ~TCapThread();
     TCapThread(const TCapThread&) = delete;
@@ -48,6 +50,7 @@ public:
 private:
     void Body();
 
+    const int framesMax_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     TBitmapImage frame_;

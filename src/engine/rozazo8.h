@@ -1,7 +1,8 @@
 // The game object: owns the game window with its drawing device, the texture
 // manager and the painter, the keyboard, the 50 scene slots and the 32 cursors,
 // and the main thread that runs the frame loop (read input, process scenes,
-// draw them, present, take screenshots). The control thread creates it, gives
+// draw them, present, take screenshots and video frames) and the worker
+// threads screens hand slow work to. The control thread creates it, gives
 // it the video settings, starts it with Run and from then on talks to it
 // through events ("Engine\Cmd\...") and the scene slots, which the "RoZazo8"
 // section guards. No thread is ever killed: Stop asks the main thread to end
@@ -245,9 +246,6 @@ TROZazo8* Game();
 // Bitmaps handed to "Engine\Cmd\MakeScreenshot" by handle; the main thread fills
 // the bitmap after the next frame and signals "Engine\BitmapCaptured" with it.
 THandleTable<TBitmapImage>& ScreenBitmaps();
-
-// The shortest time between two frames of the video capture.
-inline constexpr std::int64_t kCaptureIntervalMs = 35;
 
 // The first free screenshot name in the user root: "screenshots\scr01.jpg" to
 // "scr99.jpg", then "scr100.jpg".

@@ -463,6 +463,24 @@ TEST(VideoCapture, ChannelLevelsAndHalvedFrames) {
     EXPECT_EQ(HalveToRgb565(raw), (std::vector<std::uint8_t>{0x00, 0xFB, 0x00, 0x20}));
 }
 
+TEST(VideoCapture, RecordsUpToItsLimitAndThenTakesNoMore) {
+    SetRoots({test::TempDir() / "data", test::TempDir() / "user"});
+    constexpr int kLimit = 5;
+    TCapThread capture(kLimit);
+    for (int n = 0; n < kLimit; ++n) {
+        EXPECT_FALSE(capture.Full());
+        capture.WaitIdle();
+        capture.Hand(TBitmapImage(2, 2, pfXRGB));
+    }
+    EXPECT_TRUE(capture.Full());
+    capture.Hand(TBitmapImage(2, 2, pfXRGB));
+    capture.WaitIdle();
+    capture.Stop();
+    EXPECT_EQ(capture.Frames(), kLimit);
+    EXPECT_TRUE(std::filesystem::exists(UserPath("capture\\frame0005.raw")));
+    EXPECT_FALSE(std::filesystem::exists(UserPath("capture\\frame0006.raw")));
+}
+
 TEST_F(GameObject, AltF9RecordsEverySecondFrameHalvedUntilStopped) {
     ASSERT_TRUE(Start());
     TTestScene scene("Any", 0);
