@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace dm {
 namespace {

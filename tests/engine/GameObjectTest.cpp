@@ -1,6 +1,6 @@
 // The game object on a window without a screen: scene slots and processing,
 // the frame's drawing order, cursors, window input turned into events, engine
-// commands, screenshots, settings changes, device loss, and the main thread
+// commands, screenshots, the video capture, settings changes, device loss, and the main thread
 // started and stopped for real. Most tests drive the main thread's stages on
 // the test thread under a manual clock.
 #include "engine/CapThread.h"
@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace dm {
 namespace {
