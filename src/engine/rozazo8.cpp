@@ -491,7 +491,29 @@ void TROZazo8::RequestFrameCopy(std::int32_t bitmap, std::int64_t frame) {
     bitmapRequested_ = bitmap;
 }
 
+void TROZazo8::ToggleCapture() {
+    if (capture_) {
+        capture_->Stop();
+        LogWrite("Video capture stopped after " + std::to_string(capture_->Frames()) + " frames");
+        capture_.reset();
+        return;
+    }
+    Guarded("Video capture failed: ", [&] {
+        capture_ = std::make_unique<TCapThread>();
+        lastCapture_ = 0;
+        LogWrite("Video capture started");
+    });
+}
+
 void TROZazo8::TakeCaptures(std::int64_t now) {
+    // Every second frame, unless recording is over: a full capture never stalls the loop.
+    if (capture_ && frames_ % 2 == 0 && !capture_->Full()) {
+        capture_->WaitIdle();
+        const std::int64_t since = ClockNowMs() - lastCapture_;
+        if (since < kCaptureIntervalMs) ClockSleepMs(kCaptureIntervalMs - since);
+        lastCapture_ = ClockNowMs();
+        capture_->Hand(window_->ReadFrame());
+    }
     const std::int64_t wanted = bitmapFrame_;
     const std::int32_t bitmap = wanted == 0 || frames_ >= wanted ? bitmapRequested_.exchange(0) : 0;
     const bool jpeg = jpegRequested_.exchange(false);
@@ -647,6 +669,7 @@ void TROZazo8::ReadKeyboard(std::int64_t now) {
         if (texman_) texman_->Dump("User request");
     }
     if (alt && keys_.JustPressed(dikF8)) rawRequested_ = true;
+    if (alt && keys_.JustPressed(dikF9)) ToggleCapture();
     if (alt && keys_.JustPressed(dikReturn)) {
         TGameSettings s = Settings();
         s.windowed = !s.windowed;
@@ -729,6 +752,7 @@ void TROZazo8::LoopPass() {
             Guarded("Error in renderframe: ", [&] { RenderFrame(); });
         }
         std::this_thread::yield();
+        workers_.Watch();
         if (!shown) return;
         if (!ready) {
             ClockSleepMs(5);
@@ -756,6 +780,7 @@ void TROZazo8::ShutDown(bool started) {
         // failed has nobody to wait for.
         while (started && !stopRequested_) WaitMs(20);
         EventUnsubscribe(this);
+        capture_.reset();
         DoneGraph();
     });
     if (registered_) ThreadUnregister();
@@ -790,6 +815,7 @@ void TROZazo8::Run() {
 }
 
 void TROZazo8::Stop() {
+    workers_.Stop();
     exitRequested_ = true;
     stopRequested_ = true;
     if (!thread_.joinable() || OnMainThread()) return;

@@ -1,7 +1,8 @@
 // The game object: owns the game window with its drawing device, the texture
 // manager and the painter, the keyboard, the 50 scene slots and the 32 cursors,
 // and the main thread that runs the frame loop (read input, process scenes,
-// draw them, present, take screenshots). The control thread creates it, gives
+// draw them, present, take screenshots and video frames) and the worker
+// threads screens hand slow work to. The control thread creates it, gives
 // it the video settings, starts it with Run and from then on talks to it
 // through events ("Engine\Cmd\...") and the scene slots, which the "RoZazo8"
 // section guards. No thread is ever killed: Stop asks the main thread to end
@@ -10,6 +11,8 @@
 // console variables) and platform (clock, files, SDL input).
 #pragma once
 
+#include "engine/CapThread.h"
+#include "engine/CustomThread.h"
 #include "engine/EngineCls.h"
 #include "engine/GameInput.h"
 #include "engine/GameWindow.h"
@@ -122,6 +125,13 @@ public:
     // Copies presented frame number `frame` (counting from 1; or the first one after it) into a bitmap of
     // ScreenBitmaps, then signals "Engine\BitmapCaptured" with the handle.
     void RequestFrameCopy(std::int32_t bitmap, std::int64_t frame);
+    // Starts routine(parameter) on a worker thread and returns its id (see TAsyncWorkers).
+    std::uint32_t RunAsync(TAsyncRoutine routine, std::int32_t parameter, std::string_view name = {},
+                           double timeLimitSeconds = 0) {
+        return workers_.RunAsync(routine, parameter, name, timeLimitSeconds);
+    }
+    // 0 while worker id runs, then its result; -2 for an id no slot holds.
+    std::int32_t AsyncResult(std::uint32_t id) const { return workers_.AsyncResult(id); }
     // Allows drawing frames (the control thread, once loading may be shown).
     void AllowRendering(bool allowed) { renderingAllowed_ = allowed; }
 
@@ -165,6 +175,8 @@ private:
     void HandleMessage(const TWindowMessage& message);
     void ReadKeyboard(std::int64_t now);
     void TakeCaptures(std::int64_t now);
+    // Alt+F9: starts or stops the video capture.
+    void ToggleCapture();
     void DrawScene(TGameScene& scene);
     void DrawCursor();
     void DrawOverlays(std::int64_t now);
@@ -201,6 +213,9 @@ private:
     std::atomic<std::int32_t> bitmapRequested_{0};
     std::atomic<std::int64_t> bitmapFrame_{0}; // the frame to copy; 0: the next one
 
+    TAsyncWorkers workers_;
+    std::unique_ptr<TCapThread> capture_; // while the video capture runs (main thread only)
+    std::int64_t lastCapture_ = 0;
     std::unique_ptr<TDxTextureMan> texman_;
     std::unique_ptr<TFramePainter> painter_;
 

@@ -1,8 +1,10 @@
 // The game object on a window without a screen: scene slots and processing,
 // the frame's drawing order, cursors, window input turned into events, engine
-// commands, screenshots, settings changes, device loss, and the main thread
+// commands, screenshots, the video capture, settings changes, device loss, and the main thread
 // started and stopped for real. Most tests drive the main thread's stages on
 // the test thread under a manual clock.
+#include "engine/CapThread.h"
+#include "engine/EventLog.h"
 #include "engine/HeadlessWindow.h"
 #include "engine/SdlEvents.h"
 #include "engine/rozazo8.h"
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace dm {
 namespace {
@@ -74,35 +75,6 @@ public:
 
 private:
     TRecordingPainter& painter_;
-};
-
-// Every event below the roots the game object signals, as "NAME tag".
-class TEventLog {
-public:
-    TEventLog() {
-        for (const char* root : {"KBD", "Mouse", "Engine", "UI", "Error", "Debug"}) {
-            EventSubscribe(
-                root, this,
-                [this](std::string_view name, std::int32_t tag) {
-                    const std::lock_guard lock(mutex_);
-                    lines_.push_back(std::string(name) + " " + std::to_string(tag));
-                },
-                edDirect);
-        }
-    }
-    ~TEventLog() { EventUnsubscribe(this); }
-    std::vector<std::string> Take() {
-        const std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-    bool Seen(std::string_view line) {
-        const std::lock_guard lock(mutex_);
-        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 bool Contains(const std::vector<std::string>& lines, std::string_view line) {
@@ -461,6 +433,83 @@ TEST_F(GameObject, F12WritesTheNextFreeScreenshotAndShowsTheNotice) {
     }
     clock_.Advance(kScreenshotNoticeMs);
     EXPECT_FALSE(Contains(notice(), "Rect 312,344 712,424 A0FFFFFF"));
+    game_->RemoveScene(&scene);
+}
+
+TEST(VideoCapture, ChannelLevelsAndHalvedFrames) {
+    struct Level {
+        int v;
+        int five;
+        int six;
+    };
+    // (v^2 + 256 v - 1500) / 4150 and (v^2 + 256 v - 800) / 2054, rounded, never below 0.
+    for (const Level& c : {Level{0, 0, 0}, Level{5, 0, 0}, Level{63, 4, 9}, Level{128, 11, 24},
+                           Level{200, 22, 44}, Level{255, 31, 63}}) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(Capture5BitLevels()[c.v], c.five);
+        EXPECT_EQ(Capture6BitLevels()[c.v], c.six);
+    }
+    // Two 2 x 2 blocks of BGRX: one plain colour, one whose red averages 255 / 4.
+    TBitmapImage frame(4, 2, pfXRGB);
+    TRawImage& raw = frame.Raw();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            std::uint8_t* p = raw.pixels + y * raw.pitch + 4 * x;
+            p[0] = 0, p[1] = 128, p[2] = 255;
+        }
+    }
+    raw.pixels[raw.pitch + 12 + 2] = 255;
+    EXPECT_EQ(HalveToRgb565(raw), (std::vector<std::uint8_t>{0x00, 0xFB, 0x00, 0x20}));
+}
+
+TEST(VideoCapture, RecordsUpToItsLimitAndThenTakesNoMore) {
+    SetRoots({test::TempDir() / "data", test::TempDir() / "user"});
+    constexpr int kLimit = 5;
+    TCapThread capture(kLimit);
+    for (int n = 0; n < kLimit; ++n) {
+        EXPECT_FALSE(capture.Full());
+        capture.WaitIdle();
+        capture.Hand(TBitmapImage(2, 2, pfXRGB));
+    }
+    EXPECT_TRUE(capture.Full());
+    capture.Hand(TBitmapImage(2, 2, pfXRGB));
+    capture.WaitIdle();
+    capture.Stop();
+    EXPECT_EQ(capture.Frames(), kLimit);
+    EXPECT_TRUE(std::filesystem::exists(UserPath("capture\\frame0005.raw")));
+    EXPECT_FALSE(std::filesystem::exists(UserPath("capture\\frame0006.raw")));
+}
+
+TEST_F(GameObject, AltF9RecordsEverySecondFrameHalvedUntilStopped) {
+    ASSERT_TRUE(Start());
+    TTestScene scene("Any", 0);
+    game_->AddScene(&scene);
+    // Keys pushed in one pass are read in the next.
+    Push(test::Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    Pass(10);
+    Push(test::Key(true, SDL_SCANCODE_F9, SDLK_F9));
+    Pass(40);
+    const std::int64_t first = game_->Frames();
+    Push(test::Key(false, SDL_SCANCODE_F9, SDLK_F9));
+    for (int i = 0; i < 6; ++i) Pass(40);
+    Push(test::Key(true, SDL_SCANCODE_F9, SDLK_F9));
+    Pass(40);
+    const std::int64_t last = game_->Frames();
+    Pass(40);
+    Pass(40);
+    // Every even frame presented while the capture ran.
+    const std::int64_t recorded = last / 2 - first / 2;
+    ASSERT_GT(recorded, 2);
+    for (std::int64_t n = 1; n <= recorded + 1; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "capture\\frame%04d.raw", static_cast<int>(n));
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = UserPath(name);
+        ASSERT_EQ(std::filesystem::exists(file), n <= recorded);
+        if (n <= recorded) {
+            EXPECT_EQ(std::filesystem::file_size(file), 512u * 384u * 2u);
+        }
+    }
     game_->RemoveScene(&scene);
 }
 
