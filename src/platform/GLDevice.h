@@ -4,7 +4,8 @@
 // rules: pre-transformed positions address pixel centres at whole numbers,
 // textured colour is texel x byte / 128 (saturating) and textured alpha texel x
 // byte / 255, lines cover both end pixels. Draws are gathered into one vertex
-// stream while the state stays the same, so a frame costs few draw calls. Device
+// stream while the state stays the same, so a frame costs few draw calls, and each
+// batch is drawn the cheapest way that gives the same pixels. Device
 // loss is emulated: SimulateLoss drops every texture as a lost device would.
 // All calls come from the thread that owns the context, except DestroyTexture,
 // which other threads may call (the texture is released at the next flush).
