@@ -696,8 +696,10 @@ bool TGLDevice::Present(const TDeviceRect& rect) {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
     // The frame's row 0 is its top line; the window's row 0 is its bottom line.
+    // Unscaled, every window pixel lies on a frame pixel's centre: nothing to filter.
+    const bool unscaled = rect.right - rect.left == kFrameWidth && rect.bottom - rect.top == kFrameHeight;
     glBlitFramebuffer(0, 0, kFrameWidth, kFrameHeight, rect.left, height - rect.top, rect.right,
-                      height - rect.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      height - rect.bottom, GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     context_.SwapBuffers();
     appliedValid_ = false;
     return true;
