@@ -36,7 +36,9 @@ void main() {
 // within float error of a rounding tie.
 // Stage ops: 0 off, 1 current, 2 texture, 3 texture x current, 4 2 x texture x current.
 // STAGES (0 untextured, 1 textured, 3 layered) is defined in front: each vertex kind
-// gets a program of its own, so the untextured one stays trivial.
+// gets a program of its own, so the untextured one stays trivial. AS_STORED serves
+// textured batches whose every vertex has the colour 0xFF808080: the arithmetic
+// gives back the texel, so the software renderer is spared it.
 constexpr const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vUv0, vUv1, vUv2;
@@ -56,6 +58,8 @@ vec4 Stage(ivec2 ops, vec4 t, vec4 c) {
 void main() {
 #if STAGES == 0
     oColour = vColour;
+#elif AS_STORED
+    oColour = texture(uTex0, vUv0);
 #else
     vec4 d = Bytes(vColour);
     vec4 t = Bytes(texture(uTex0, vUv0));
@@ -131,6 +135,35 @@ int OpNumber(TStageOp op) {
     return static_cast<int>(op);
 }
 
+bool AllOpaque(const TRawImage& argb) {
+    for (int y = 0; y < argb.height; ++y) {
+        const std::uint8_t* row = argb.Row(y);
+        for (int x = 0; x < argb.width; ++x)
+            if (row[x * 4 + 3] != 0xFF) return false;
+    }
+    return true;
+}
+
+// Whether each triangle of textured vertices maps pixels one to one onto texels of
+// a width x height texture with every pixel centre on a texel centre. Positions
+// address pixel centres at whole numbers, so a centre lies half a texel past a
+// whole position.
+bool TexelAligned(std::span<const TGLDevice::TGpuVertex> vertices, int width, int height) {
+    constexpr float kSlack = 1.0f / 1024; // far below the filter's weight steps
+    auto whole = [](float value) { return std::fabs(value - std::round(value)) < kSlack; };
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const TGLDevice::TGpuVertex& a = vertices[i];
+        if (!whole(a.uv[0] * width - a.x - 0.5f) || !whole(a.uv[1] * height - a.y - 0.5f)) return false;
+        for (std::size_t k = 1; k < 3; ++k) {
+            const TGLDevice::TGpuVertex& b = vertices[i + k];
+            if (std::fabs((b.uv[0] - a.uv[0]) * width - (b.x - a.x)) > kSlack ||
+                std::fabs((b.uv[1] - a.uv[1]) * height - (b.y - a.y)) > kSlack)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TGLDevice::TGLDevice(TGLContext& context, std::int64_t textureMemory)
@@ -149,9 +182,11 @@ void TGLDevice::CheckThread() const {
 }
 
 void TGLDevice::CreateObjects() {
-    for (int i = 0; i < 3; ++i) {
-        const std::string fragment =
-            "#version 330 core\n#define STAGES " + std::to_string(i == 2 ? 3 : i) + "\n" + kFragmentShader;
+    const char* const defines[kProgramCount] = {
+        "#define STAGES 0\n#define AS_STORED 0\n", "#define STAGES 1\n#define AS_STORED 0\n",
+        "#define STAGES 3\n#define AS_STORED 0\n", "#define STAGES 1\n#define AS_STORED 1\n"};
+    for (int i = 0; i < kProgramCount; ++i) {
+        const std::string fragment = std::string("#version 330 core\n") + defines[i] + kFragmentShader;
         programs_[i] = LinkProgram(kVertexShader, fragment.c_str());
     }
     glGenVertexArrays(1, &vao_);
@@ -254,7 +289,8 @@ TCreateResult TGLDevice::CreateTexture(const TTextureDesc& desc) {
     }
     // Without this a texture of one level is incomplete and samples black.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    if (Opaque(desc.format)) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    t.opaque = Opaque(desc.format);
+    if (t.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     if (glGetError() == GL_OUT_OF_MEMORY) {
         glDeleteTextures(1, &t.name);
         return {0, TDeviceStatus::OutOfMemory,
@@ -289,7 +325,13 @@ void TGLDevice::UploadTexture(TDeviceTexture texture, int level, int x, int y, c
         ConvertRawImage(pixels, converted.Raw());
         source = &converted.Raw();
     }
-    glBindTexture(GL_TEXTURE_2D, it->second.name);
+    TGLTexture& t = it->second;
+    if (!Opaque(t.desc.format)) {
+        // Drawing into a target may leave any alpha; parts never uploaded are never sampled.
+        t.opaque = !t.desc.renderTarget && (t.opaque || !t.uploaded) && AllOpaque(*source);
+        t.uploaded = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, t.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, source->pitch / 4);
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, source->width, source->height, GL_BGRA, GL_UNSIGNED_BYTE,
@@ -415,9 +457,32 @@ void TGLDevice::TargetSize(TDeviceTexture target, int& width, int& height) const
     }
 }
 
-void TGLDevice::ApplyState() {
+TGLDevice::TBatchTraits TGLDevice::TraitsOf(const TDrawState& s) const {
+    TBatchTraits traits;
+    const bool opaqueColours = std::all_of(batch_.begin(), batch_.end(),
+                                           [](const TGpuVertex& v) { return (v.diffuse >> 24) == 0xFF; });
+    if (s.stages == 0) {
+        traits.opaque = opaqueColours;
+        return traits;
+    }
+    if (s.stages == 3) {
+        traits.program = 2;
+        return traits;
+    }
+    const bool asStored = std::all_of(batch_.begin(), batch_.end(),
+                                      [](const TGpuVertex& v) { return v.diffuse == 0xFF808080u; });
+    traits.program = asStored ? 3 : 1;
+    const auto it = textures_.find(s.textures[0]);
+    if (it == textures_.end()) return traits;
+    traits.opaque = opaqueColours && it->second.opaque;
+    traits.texelAligned =
+        kind_ == TBatchKind::Triangles && TexelAligned(batch_, it->second.desc.width, it->second.desc.height);
+    return traits;
+}
+
+void TGLDevice::ApplyState(const TBatchTraits& traits) {
     const TDrawState& s = state_;
-    const TProgram& program = programs_[s.stages == 0 ? 0 : s.stages == 1 ? 1 : 2];
+    const TProgram& program = programs_[traits.program];
     glUseProgram(program.name);
     glBindVertexArray(vao_);
     int width = 0, height = 0;
@@ -429,7 +494,8 @@ void TGLDevice::ApplyState() {
     glScissor(s.scissor.left, s.scissor.top, std::max(0, s.scissor.right - s.scissor.left),
               std::max(0, s.scissor.bottom - s.scissor.top));
     glColorMask((s.mask & 4) != 0, (s.mask & 2) != 0, (s.mask & 1) != 0, (s.mask & 8) != 0);
-    switch (s.blend) {
+    // Blending an opaque source over anything gives the source.
+    switch (traits.opaque && s.blend == 1 ? 0 : s.blend) {
     case 0:
         glDisable(GL_BLEND);
         break;
@@ -463,10 +529,12 @@ void TGLDevice::ApplyState() {
         const auto it = textures_.find(s.textures[stage]);
         glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second.name : 0);
         const bool mipmapped = it != textures_.end() && it->second.desc.mipLevels > 1;
-        glBindSampler(stage, samplers_[s.filter + (mipmapped ? 0 : 4)]);
+        const int filter = stage == 0 && traits.texelAligned ? 0 : s.filter;
+        glBindSampler(stage, samplers_[filter + (mipmapped ? 0 : 4)]);
     }
     glActiveTexture(GL_TEXTURE0);
     applied_ = s;
+    appliedTraits_ = traits;
     appliedValid_ = true;
 }
 
@@ -481,7 +549,8 @@ void TGLDevice::Prepare(const TDrawState& s, TBatchKind kind) {
 void TGLDevice::Flush() {
     if (batch_.empty()) return;
     if (!lost_) {
-        if (!appliedValid_ || !(applied_ == state_)) ApplyState();
+        const TBatchTraits traits = TraitsOf(state_);
+        if (!appliedValid_ || !(applied_ == state_) || !(traits == appliedTraits_)) ApplyState(traits);
         const std::size_t bytes = batch_.size() * sizeof(TGpuVertex);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         if (bytes > vboBytes_) {
@@ -620,12 +689,17 @@ bool TGLDevice::Present(const TDeviceRect& rect) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Black shows only around a picture that leaves part of the window uncovered.
+    if (rect.left > 0 || rect.top > 0 || rect.right < width || rect.bottom < height) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
     // The frame's row 0 is its top line; the window's row 0 is its bottom line.
+    // Unscaled, every window pixel lies on a frame pixel's centre: nothing to filter.
+    const bool unscaled = rect.right - rect.left == kFrameWidth && rect.bottom - rect.top == kFrameHeight;
     glBlitFramebuffer(0, 0, kFrameWidth, kFrameHeight, rect.left, height - rect.top, rect.right,
-                      height - rect.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      height - rect.bottom, GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     context_.SwapBuffers();
     appliedValid_ = false;
     return true;

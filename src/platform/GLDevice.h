@@ -4,7 +4,8 @@
 // rules: pre-transformed positions address pixel centres at whole numbers,
 // textured colour is texel x byte / 128 (saturating) and textured alpha texel x
 // byte / 255, lines cover both end pixels. Draws are gathered into one vertex
-// stream while the state stays the same, so a frame costs few draw calls. Device
+// stream while the state stays the same, so a frame costs few draw calls, and each
+// batch is drawn the cheapest way that gives the same pixels. Device
 // loss is emulated: SimulateLoss drops every texture as a lost device would.
 // All calls come from the thread that owns the context, except DestroyTexture,
 // which other threads may call (the texture is released at the next flush).
@@ -84,18 +85,29 @@ public:
         unsigned name = 0;
         int targetSize = -1, ops1 = -1, ops2 = -1;
     };
+    // The vertex as the shader reads it.
+    struct TGpuVertex {
+        float x, y;
+        std::uint32_t diffuse;
+        float uv[6];
+    };
 
 private:
     struct TGLTexture {
         unsigned name = 0;
         unsigned framebuffer = 0; // for render targets, made on first use
         TTextureDesc desc;
+        bool opaque = false;   // every texel that can be sampled has alpha 255
+        bool uploaded = false; // opaque was decided by an upload
     };
-    // The vertex as the shader reads it.
-    struct TGpuVertex {
-        float x, y;
-        std::uint32_t diffuse;
-        float uv[6];
+    // What a batch's vertices allow beyond its state: the cheapest program, no
+    // blending where every pixel drawn is opaque, point sampling where pixels
+    // fall on texel centres (linear filtering would return the same texels).
+    struct TBatchTraits {
+        int program = 0;
+        bool opaque = false;
+        bool texelAligned = false;
+        bool operator==(const TBatchTraits&) const = default;
     };
     enum class TBatchKind { Triangles, Lines };
     struct TDrawState {
@@ -115,7 +127,8 @@ private:
     // Makes the pending batch draw with state s and kind k, flushing when they change.
     void Prepare(const TDrawState& s, TBatchKind kind);
     void Change(const TDrawState& s);
-    void ApplyState();
+    TBatchTraits TraitsOf(const TDrawState& s) const;
+    void ApplyState(const TBatchTraits& traits);
     unsigned TargetFramebuffer(TDeviceTexture target);
     void TargetSize(TDeviceTexture target, int& width, int& height) const;
     template <class V>
@@ -131,7 +144,10 @@ private:
     std::mutex pendingMutex_;
     std::vector<TDeviceTexture> pendingDestroy_;
 
-    TProgram programs_[3]; // untextured, textured, layered
+    static constexpr int kProgramCount = 4;
+    // Untextured, textured, layered, textured with every colour 0xFF808080.
+    TProgram programs_[kProgramCount];
+    TBatchTraits appliedTraits_;
     unsigned vao_ = 0, vbo_ = 0, frameTexture_ = 0, frameFbo_ = 0;
     unsigned samplers_[8] = {}; // per filter: for mipmapped textures, then for one level
     std::size_t vboBytes_ = 0;

@@ -97,6 +97,73 @@ TEST_F(GLDeviceTest, GrayColourDrawsTheTextureAsStored) {
     EXPECT_EQ(frame.At(100, 66), 0xFF000000u);
 }
 
+// Opaque draws skip blending and texel-aligned draws sample by point; neither may
+// change a pixel where the source is translucent or falls between texels.
+TEST_F(GLDeviceTest, ShortcutsForOpaqueAndAlignedDrawsKeepEveryPixel) {
+    constexpr std::uint32_t kDestination = 0xFF0000FF, kTexel = 0xFFFF0000;
+    auto halfOver = [](std::uint32_t source) { // source at alpha 0x80 blended over the destination
+        const TColor8 s = UnpackArgb(source), d = UnpackArgb(kDestination);
+        auto mix = [](int a, int b) { return static_cast<std::uint8_t>((a * 128 + b * 127 + 127) / 255); };
+        return PackArgb({mix(s.b, d.b), mix(s.g, d.g), mix(s.r, d.r), 0xFF});
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TDeviceTexture)> draw;
+        std::uint32_t expected;
+    };
+    const TCase cases[] = {
+        {"a translucent patch uploaded into an opaque texture",
+         [this](TDeviceTexture texture) {
+             TBitmapImage patch(2, 2, pfARGB);
+             for (int y = 0; y < 2; ++y)
+                 for (int x = 0; x < 2; ++x)
+                     WritePixel(pfARGB, patch.Raw().Row(y), x, UnpackArgb(0x80FF0000));
+             device.UploadTexture(texture, 0, 0, 0, patch.Raw());
+             DrawQuad(10, 10, 4, 4, 0xFF808080);
+         },
+         halfOver(kTexel)},
+        {"an opaque texture drawn with a translucent colour",
+         [this](TDeviceTexture) { DrawQuad(10, 10, 4, 4, 0x80808080); }, halfOver(kTexel)},
+        {"a translucent fill batched with opaque ones",
+         [this](TDeviceTexture) {
+             FillQuad(20, 20, 21, 21, 0xFFFFFFFF);
+             FillQuad(10, 10, 13, 13, 0x80FF0000);
+         },
+         halfOver(kTexel)},
+        {"an opaque texture half a texel off its pixels",
+         [this](TDeviceTexture texture) {
+             // Columns alternate red and black: half a texel off, linear filtering mixes them.
+             TBitmapImage stripes(4, 4, pfARGB);
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 4; ++x)
+                     WritePixel(pfARGB, stripes.Raw().Row(y), x,
+                                UnpackArgb(x % 2 == 0 ? kTexel : 0xFF000000));
+             device.UploadTexture(texture, 0, 0, 0, stripes.Raw());
+             const float l = 9.5f, r = 13.5f, top = 9.5f, b = 13.5f, du = 0.5f / 4;
+             const TTexturedVertex v[4] = {{l, top, 0, 1, 0xFF808080, 0, du, 0},
+                                           {r, top, 0, 1, 0xFF808080, 0, 1 + du, 0},
+                                           {r, b, 0, 1, 0xFF808080, 0, 1 + du, 1},
+                                           {l, b, 0, 1, 0xFF808080, 0, du, 1}};
+             device.Draw(TPrimitive::TriangleFan, std::span<const TTexturedVertex>(v));
+         },
+         0xFF800000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDeviceTexture texture = MakeTexture(4, 4, [](int, int) { return kTexel; });
+        device.Clear(kDestination);
+        device.SetBlendMode(1);
+        device.SetTextureFilter(1);
+        device.BindTexture(0, texture);
+        c.draw(texture);
+        const TColor8 got = UnpackArgb(device.ReadTarget().At(10, 10)), want = UnpackArgb(c.expected);
+        EXPECT_NEAR(got.r, want.r, 1);
+        EXPECT_NEAR(got.g, want.g, 1);
+        EXPECT_NEAR(got.b, want.b, 1);
+        device.DestroyTexture(texture);
+    }
+}
+
 TEST_F(GLDeviceTest, OpaqueRenderTargetsSampleAsOpaqueAndKeepTheirTopRowOnTop) {
     for (const int format : {pfXRGB, pf565, pfARGB}) {
         SCOPED_TRACE(format);

@@ -443,6 +443,19 @@ TEST(PainterDevice, PresentScalesTheFrameIntoTheRenderRectangle) {
     EXPECT_EQ(window.At(500, 420), 0xFF000000u) << "black below the picture";
 }
 
+TEST(PainterDevice, PresentAtFullSizeShowsTheFramePixelForPixel) {
+    PainterFixture f;
+    const TArgbPicture frame = f.Draw([&](TDXPainter8& p) {
+        p.DrawImage(5, 7, *f.card, 0xFF808080);
+        p.DrawImage(700, 600, *f.sheet, 0xFF808080);
+        p.FillRect(1020, 760, 1023, 767, 0xFFFFFF00);
+    });
+    ASSERT_TRUE(f.device.Present({0, 0, 640, 480})); // leaves a scaled picture behind
+    f.context->Resize(kFrameWidth, kFrameHeight);
+    ASSERT_TRUE(f.device.Present({0, 0, kFrameWidth, kFrameHeight}));
+    EXPECT_TRUE(f.device.ReadWindow().pixels == frame.pixels);
+}
+
 TEST(PainterDevice, ImagesOfOneTextureAndStateShareADrawCall) {
     PainterFixture f;
     f.Draw([&](TDXPainter8& p) {
