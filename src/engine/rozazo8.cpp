@@ -173,6 +173,13 @@ void TROZazo8::ShowMouse(bool visible) {
     if (!s.hardwareCursor) needsRedraw_ = true;
 }
 
+void TROZazo8::MoveMouse(int x, int y) {
+    const TGameSettings s = Settings();
+    int clientX = 0, clientY = 0;
+    MapToClient(x, y, RenderRect(), s.width, s.height, clientX, clientY);
+    window_->WarpMouse(clientX, clientY);
+}
+
 void TROZazo8::InitGraph() {
     EventSignal("Engine\\BeforeInitGraph", 0);
     const TGameSettings s = Settings();
@@ -224,6 +231,8 @@ void TROZazo8::InitGraph() {
                                : " window") +
              " ZBuffer: " + std::to_string(setup.depthBits));
     PumpMessages();
+    // Once the picture is up, a box would cover or hide behind a full screen: only a window gets them.
+    ConsoleSetPopupErrors(s.windowed);
     EventSignal("Engine\\AfterInitGraph", 0);
 }
 

@@ -120,6 +120,9 @@ public:
     void RegisterCursor(std::int32_t id, std::int32_t priority, std::string_view imageName);
     // Switches every cursor with this id.
     void SetCursorOn(std::int32_t id, bool on);
+    // Puts the desktop's mouse pointer at a logical screen point, through the render rectangle
+    // (main thread; the window reports the move like any other).
+    void MoveMouse(int x, int y);
     // Where in the window the picture is shown (desktop modes set it after Run).
     void SetRenderRect(const TWindowRect& rect);
     // Copies presented frame number `frame` (counting from 1; or the first one after it) into a bitmap of

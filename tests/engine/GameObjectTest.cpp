@@ -377,6 +377,51 @@ TEST_F(GameObject, MouseIsMappedIntoTheResizedWindowAndSignalled) {
     game_->RemoveScene(&scene);
 }
 
+TEST_F(GameObject, MouseIsMovedThroughTheRenderRectangleAndReadsBackAsThePoint) {
+    ASSERT_TRUE(Start());
+    struct Case {
+        TWindowRect render;
+        int x, y;             // logical
+        int clientX, clientY; // where the pointer goes
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 512, 384, 512, 384},     {{200, 0, 1400, 900}, 512, 384, 800, 450},
+        {{200, 0, 1400, 900}, 0, 0, 200, 0},         {{200, 0, 1400, 900}, 1024, 768, 1400, 900},
+        {{200, 0, 1400, 900}, 1, 1, 201, 1},         {{100, 50, 2148, 1586}, 1023, 767, 2146, 1584},
+        {{100, 50, 2148, 1586}, -10, 800, 80, 1650}, // outside the picture, as UI clipping may ask
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.render.left << "," << c.render.top
+                                        << "," << c.render.right << "," << c.render.bottom);
+        game_->SetRenderRect(c.render);
+        game_->MoveMouse(c.x, c.y);
+        ASSERT_TRUE(window_->LastWarp().has_value());
+        EXPECT_EQ(*window_->LastWarp(), (std::array{c.clientX, c.clientY}));
+        // The move the window reports back lands on the point asked for.
+        Push(test::Motion(c.clientX, c.clientY));
+        Pass(10);
+        EXPECT_EQ(game_->MouseX(), c.x);
+        EXPECT_EQ(game_->MouseY(), c.y);
+    }
+}
+
+TEST_F(GameObject, ErrorBoxesStayOnlyForAWindowOnceGraphicsRun) {
+    struct Case {
+        bool windowed;
+        bool before; // the switch as configured at start-up
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "windowed " << c.windowed << ", boxes before " << c.before);
+        TGameSettings settings;
+        settings.windowed = c.windowed;
+        Make(settings, TDesktop{1280, 1024, 32});
+        ConsoleConfigure(true, false, c.before, "", false, false);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(ConsolePopupErrors(), c.windowed);
+        Finish();
+    }
+}
+
 TEST_F(GameObject, CommandsEndTheLoopAndCopyFramesIntoBitmaps) {
     ASSERT_TRUE(Start());
     TTestScene scene("Any", 0);
