@@ -385,10 +385,14 @@ TEST_F(GameObject, MouseIsMovedThroughTheRenderRectangleAndReadsBackAsThePoint) 
         int clientX, clientY; // where the pointer goes
     };
     const Case cases[] = {
-        {{0, 0, 1024, 768}, 512, 384, 512, 384},     {{200, 0, 1400, 900}, 512, 384, 800, 450},
-        {{200, 0, 1400, 900}, 0, 0, 200, 0},         {{200, 0, 1400, 900}, 1024, 768, 1400, 900},
-        {{200, 0, 1400, 900}, 1, 1, 201, 1},         {{100, 50, 2148, 1586}, 1023, 767, 2146, 1584},
-        {{100, 50, 2148, 1586}, -10, 800, 80, 1650}, // outside the picture, as UI clipping may ask
+        {{0, 0, 1024, 768}, 512, 384, 512, 384},        // the picture fills the window
+        {{200, 0, 1400, 900}, 512, 384, 800, 450},      // scaled and centred
+        {{200, 0, 1400, 900}, 0, 0, 200, 0},            // the top-left corner
+        {{200, 0, 1400, 900}, 1024, 768, 1400, 900},    // the bottom-right corner
+        {{200, 0, 1400, 900}, 1, 1, 201, 1},            // 201.17 and 1.17 round down
+        {{200, 0, 1400, 900}, 3, 3, 204, 4},            // 203.52 and 3.52 round up
+        {{100, 50, 2148, 1586}, 1023, 767, 2146, 1584}, // twice the size
+        {{100, 50, 2148, 1586}, -10, 800, 80, 1650},    // outside the picture, as clipping may ask
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.render.left << "," << c.render.top
