@@ -63,6 +63,8 @@ public:
     virtual TBitmapImage ReadFrame() = 0;
     virtual void ShowSystemCursor(bool visible) = 0;
     virtual void CaptureMouse(bool capture) = 0;
+    // Puts the desktop's mouse pointer at a point of the client area.
+    virtual void WarpMouse(int x, int y) = 0;
 };
 
 // The painter's operations the game object uses for its own drawing.

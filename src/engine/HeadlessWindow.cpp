@@ -61,6 +61,16 @@ void THeadlessWindow::PushEvent(const SDL_Event& event) {
     events_.push_back(event);
 }
 
+void THeadlessWindow::WarpMouse(int x, int y) {
+    const std::lock_guard lock(mutex_);
+    warp_ = std::array{x, y};
+}
+
+std::optional<std::array<int, 2>> THeadlessWindow::LastWarp() const {
+    const std::lock_guard lock(mutex_);
+    return warp_;
+}
+
 TPresentResult THeadlessWindow::Present(const TWindowRect& render) {
     if (lose_) return TPresentResult::Lost;
     lastRender_ = render;

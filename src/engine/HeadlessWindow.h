@@ -7,9 +7,11 @@
 #include "engine/GameWindow.h"
 #include "engine2/RecordingDevice.h"
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ public:
     TBitmapImage ReadFrame() override;
     void ShowSystemCursor(bool) override {}
     void CaptureMouse(bool capture) override { captured_ = capture; }
+    void WarpMouse(int x, int y) override;
 
     // Queues an event for PollEvent (any thread).
     void PushEvent(const SDL_Event& event);
@@ -47,6 +50,8 @@ public:
     int Presented() const { return presented_; }
     int Resets() const { return resets_; }
     TWindowRect LastRender() const { return lastRender_; }
+    // Where the mouse pointer was last put, client coordinates (none before the first time).
+    std::optional<std::array<int, 2>> LastWarp() const;
 
 private:
     TDesktop desktop_;
@@ -59,6 +64,7 @@ private:
     int resets_ = 0;
     bool lose_ = false;
     bool captured_ = false;
+    std::optional<std::array<int, 2>> warp_;
 };
 
 // A painter that draws nothing and records each call as a line of text.

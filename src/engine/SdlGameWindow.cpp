@@ -148,6 +148,10 @@ void TSdlGameWindow::CaptureMouse(bool capture) {
     if (!headless_) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
+void TSdlGameWindow::WarpMouse(int x, int y) {
+    if (!headless_ && context_ != nullptr) SDL_WarpMouseInWindow(context_->Window(), x, y);
+}
+
 TGraphics MakeGameGraphics(bool headless) {
     TGraphics graphics;
     graphics.window = std::make_unique<TSdlGameWindow>(headless);

@@ -36,6 +36,7 @@ public:
     TBitmapImage ReadFrame() override;
     void ShowSystemCursor(bool visible) override;
     void CaptureMouse(bool capture) override;
+    void WarpMouse(int x, int y) override;
 
     // The OpenGL device (nullptr while closed).
     TGLDevice* GLDevice() const { return device_.get(); }

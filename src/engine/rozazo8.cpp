@@ -132,15 +132,26 @@ void TROZazo8::SetCaption(std::string_view text) {
 void TROZazo8::ApplyWindowRequests() {
     std::optional<std::array<int, 4>> place;
     std::optional<std::string> caption;
+    std::optional<std::array<int, 2>> mouse;
+    TWindowRect render;
+    TGameSettings s;
     {
         const std::lock_guard lock(settingsMutex_);
         place.swap(pendingPlace_);
+        mouse.swap(pendingMouse_);
+        render = renderRect_;
+        s = settings_;
         if (captionChanged_) caption = settings_.caption;
         captionChanged_ = false;
     }
     if (!window_->Device()) return;
     if (place) window_->Place((*place)[0], (*place)[1], (*place)[2], (*place)[3]);
     if (caption) window_->SetCaption(*caption);
+    if (mouse) {
+        int clientX = 0, clientY = 0;
+        MapToClient((*mouse)[0], (*mouse)[1], render, s.width, s.height, clientX, clientY);
+        window_->WarpMouse(clientX, clientY);
+    }
 }
 
 void TROZazo8::ChangeSettings(const TGameSettings& settings) {
@@ -171,6 +182,14 @@ void TROZazo8::ShowMouse(bool visible) {
     const TGameSettings s = Settings();
     if (s.systemCursor) window_->ShowSystemCursor(true);
     if (!s.hardwareCursor) needsRedraw_ = true;
+}
+
+void TROZazo8::MoveMouse(int x, int y) {
+    {
+        const std::lock_guard lock(settingsMutex_);
+        pendingMouse_ = std::array{x, y};
+    }
+    if (OnMainThread()) ApplyWindowRequests();
 }
 
 void TROZazo8::InitGraph() {
@@ -224,6 +243,8 @@ void TROZazo8::InitGraph() {
                                : " window") +
              " ZBuffer: " + std::to_string(setup.depthBits));
     PumpMessages();
+    // Once the picture is up, a box would cover or hide behind a full screen: only a window gets them.
+    ConsoleSetPopupErrors(s.windowed);
     EventSignal("Engine\\AfterInitGraph", 0);
 }
 

@@ -120,6 +120,9 @@ public:
     void RegisterCursor(std::int32_t id, std::int32_t priority, std::string_view imageName);
     // Switches every cursor with this id.
     void SetCursorOn(std::int32_t id, bool on);
+    // Puts the desktop's mouse pointer at a logical screen point, through the render rectangle
+    // (at once on the main thread, else at its next pass); the window reports the move like any other.
+    void MoveMouse(int x, int y);
     // Where in the window the picture is shown (desktop modes set it after Run).
     void SetRenderRect(const TWindowRect& rect);
     // Copies presented frame number `frame` (counting from 1; or the first one after it) into a bitmap of
@@ -169,7 +172,7 @@ public:
 
 private:
     void ThreadMain();
-    // Window changes asked for by other threads, carried out on the main thread.
+    // Window changes and pointer moves asked for by other threads, carried out on the main thread.
     void ApplyWindowRequests();
     void Command(std::string_view name, std::int32_t tag);
     void HandleMessage(const TWindowMessage& message);
@@ -192,6 +195,7 @@ private:
     TWindowRect renderRect_{0, 0, 1024, 768};
     std::string frameLog_;
     std::optional<std::array<int, 4>> pendingPlace_;
+    std::optional<std::array<int, 2>> pendingMouse_; // logical point
     bool captionChanged_ = false;
     std::string screenshotName_;
     std::int64_t screenshotTick_ = 0;

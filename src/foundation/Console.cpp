@@ -109,6 +109,18 @@ void ConsoleConfigure(bool keep, bool toStdout, bool popupErrors, std::string_vi
     }
 }
 
+void ConsoleSetPopupErrors(bool on) {
+    auto& state = State();
+    const TSectionLock lock(state.section);
+    state.switches.popupErrors = on;
+}
+
+bool ConsolePopupErrors() {
+    auto& state = State();
+    const TSectionLock lock(state.section);
+    return state.switches.popupErrors;
+}
+
 void ConsolePut(std::string_view text, bool important, std::int32_t attribute) {
     TSwitches switches;
     {

@@ -21,6 +21,9 @@ struct TConsoleLine {
 // also registers the echoes of "DEBUG" (plain) and "ERROR" (important) events.
 void ConsoleConfigure(bool keep, bool toStdout, bool popupErrors, std::string_view logFileName,
                       bool echoErrorEvents, bool echoDebugEvents);
+// Switches showing important messages in an error box on or off, and reads that switch.
+void ConsoleSetPopupErrors(bool on);
+bool ConsolePopupErrors();
 // Stores, logs, prints and shows a message as the switches say.
 void ConsolePut(std::string_view text, bool important, std::int32_t attribute);
 // ConsolePut(text, true, attribute).

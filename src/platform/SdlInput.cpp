@@ -192,6 +192,16 @@ void MapToLogical(int clientX, int clientY, const TWindowRect& render, int logic
     y = scale(clientY, render.top, render.Height(), logicalHeight);
 }
 
+void MapToClient(int x, int y, const TWindowRect& render, int logicalWidth, int logicalHeight, int& clientX,
+                 int& clientY) {
+    const auto scale = [](int point, int origin, int size, int logical) {
+        if (logical <= 0) return origin + point;
+        return origin + static_cast<int>(std::lround(static_cast<double>(point) * size / logical));
+    };
+    clientX = scale(x, render.left, render.Width(), logicalWidth);
+    clientY = scale(y, render.top, render.Height(), logicalHeight);
+}
+
 void TSdlInput::SetMapping(const TWindowRect& render, int logicalWidth, int logicalHeight) {
     render_ = render;
     logicalWidth_ = logicalWidth;

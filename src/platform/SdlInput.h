@@ -59,6 +59,10 @@ struct TWindowRect {
 // (client − render origin) × logical size / render size, rounded.
 void MapToLogical(int clientX, int clientY, const TWindowRect& render, int logicalWidth, int logicalHeight,
                   int& x, int& y);
+// A logical screen point in the window's client area: render origin + point × render size /
+// logical size, rounded (the way back of MapToLogical).
+void MapToClient(int x, int y, const TWindowRect& render, int logicalWidth, int logicalHeight, int& clientX,
+                 int& clientY);
 
 // One window message as the main loop handles it.
 struct TWindowMessage {

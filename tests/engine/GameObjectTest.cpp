@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace dm {
 namespace {
@@ -375,6 +376,63 @@ TEST_F(GameObject, MouseIsMappedIntoTheResizedWindowAndSignalled) {
                                                     "button 1 up", "wheel -120"}));
     EXPECT_FALSE(window_->Captured());
     game_->RemoveScene(&scene);
+}
+
+TEST_F(GameObject, MouseIsMovedThroughTheRenderRectangleAndReadsBackAsThePoint) {
+    ASSERT_TRUE(Start());
+    struct Case {
+        TWindowRect render;
+        int x, y;             // logical
+        int clientX, clientY; // where the pointer goes
+        bool fromAnotherThread;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 512, 384, 512, 384, false},        // the picture fills the window
+        {{200, 0, 1400, 900}, 512, 384, 800, 450, true},       // scaled and centred, from another thread
+        {{200, 0, 1400, 900}, 0, 0, 200, 0, false},            // the top-left corner
+        {{200, 0, 1400, 900}, 1024, 768, 1400, 900, false},    // the bottom-right corner
+        {{200, 0, 1400, 900}, 1, 1, 201, 1, false},            // 201.17 and 1.17 round down
+        {{200, 0, 1400, 900}, 3, 3, 204, 4, false},            // 203.52 and 3.52 round up
+        {{100, 50, 2148, 1586}, 1023, 767, 2146, 1584, false}, // twice the size
+        {{100, 50, 2148, 1586}, -10, 800, 80, 1650, true},     // outside the picture, from another thread
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.render.left << "," << c.render.top
+                                        << "," << c.render.right << "," << c.render.bottom);
+        game_->SetRenderRect(c.render);
+        if (c.fromAnotherThread) {
+            const auto before = window_->LastWarp();
+            std::thread([&] { game_->MoveMouse(c.x, c.y); }).join();
+            EXPECT_EQ(window_->LastWarp(), before); // the main thread moves it
+            Pass(10);
+        } else {
+            game_->MoveMouse(c.x, c.y);
+        }
+        ASSERT_TRUE(window_->LastWarp().has_value());
+        EXPECT_EQ(*window_->LastWarp(), (std::array{c.clientX, c.clientY}));
+        // The move the window reports back lands on the point asked for.
+        Push(test::Motion(c.clientX, c.clientY));
+        Pass(10);
+        EXPECT_EQ(game_->MouseX(), c.x);
+        EXPECT_EQ(game_->MouseY(), c.y);
+    }
+}
+
+TEST_F(GameObject, ErrorBoxesStayOnlyForAWindowOnceGraphicsRun) {
+    struct Case {
+        bool windowed;
+        bool before; // the switch as configured at start-up
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "windowed " << c.windowed << ", boxes before " << c.before);
+        TGameSettings settings;
+        settings.windowed = c.windowed;
+        Make(settings, TDesktop{1280, 1024, 32});
+        ConsoleConfigure(true, false, c.before, "", false, false);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(ConsolePopupErrors(), c.windowed);
+        Finish();
+    }
 }
 
 TEST_F(GameObject, CommandsEndTheLoopAndCopyFramesIntoBitmaps) {
