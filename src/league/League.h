@@ -182,7 +182,7 @@ struct TSaveEntry {
 struct TSaveList {
     std::vector<TSaveEntry> entries;
     int firstFree = 0;
-    std::vector<std::string> refused; // why files of an accepted size were not listed
+    std::vector<std::string> refused; // why the files that are neither free nor listed were not used
 };
 
 // Looks at saves\save1..32.sav. A missing or empty file is a free slot; any other
