@@ -163,6 +163,11 @@ void UIDestroy(TUIControl* control) {
     ClearIfWithin(m.captured, control);
     ClearIfWithin(m.hint, control);
     ClearIfWithin(m.dragged, control);
+    ClearIfWithin(m.createParent, control);
+    if (m.selected != nullptr && m.selected->IsWithin(control)) {
+        m.selected = nullptr;
+        m.selectedName.clear();
+    }
     std::erase_if(m.hotKeys, [&](const TUIHotKey& h) { return h.control->IsWithin(control); });
     ForEachControl([&](TUIControl* c) {
         if (!c->IsWithin(control)) c->ForgetReferences(control);

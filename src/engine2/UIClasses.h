@@ -331,7 +331,10 @@ struct TUIModule {
     int cursor = 0;
     TUIControl* dragged = nullptr; // designer mode
     bool designer = false;
-    std::vector<TUIHotKey> hotKeys; // HotKeyTable
+    TUIControl* selected = nullptr;     // the console commands' current control
+    std::string selectedName;           // its name in upper case
+    TUIControl* createParent = nullptr; // where the console's CREATE puts new controls
+    std::vector<TUIHotKey> hotKeys;     // HotKeyTable
     int screenWidth = 1024, screenHeight = 768;
     // Moves the system cursor to a logical point (mouse clipping modes 2 and 3).
     std::function<void(int, int)> warpMouse;
