@@ -2,6 +2,7 @@
 #include "shell/GameStart.h"
 
 #include "engine/SdlGameWindow.h"
+#include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
 #include "engine2/ImageCodecs.h"
 #include "foundation/Console.h"
@@ -192,6 +193,7 @@ int RunGame(const TStartOptions& options) {
         return 1;
     }
     LoadFonts(game);
+    UIRegisterCommands();
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
     game.AllowRendering(true);
