@@ -19,6 +19,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -41,6 +42,13 @@ TConsoleLine Output(std::string text) {
 TLines Failure(const std::string& command, std::string error) {
     return {{"This command failed: " + command, kAttrCmdError}, {std::move(error), kAttrCmdError}};
 }
+
+// A command run with a control selected ("" for none) and the console lines it puts.
+struct TCommandCase {
+    std::string_view selected;
+    std::string command;
+    TLines console;
+};
 
 class UICommands : public testing::Test {
 protected:
@@ -79,6 +87,14 @@ protected:
     // Executes commands that must succeed silently.
     static void Quiet(std::initializer_list<std::string_view> commands) {
         for (const std::string_view command : commands) EXPECT_EQ(Run(command), TLines{}) << command;
+    }
+    // Selects a control by name, or none for "".
+    static void Select(std::string_view name) { Quiet({"USE " + std::string(name.empty() ? "NONE" : name)}); }
+    static void Check(std::span<const TCommandCase> cases) {
+        for (const TCommandCase& c : cases) {
+            Select(c.selected);
+            EXPECT_EQ(Run(c.command), c.console) << c.command;
+        }
     }
     // The value a query prints, or its failure.
     static std::string Ask(std::string_view query) {
@@ -166,11 +182,7 @@ TEST_F(UICommands, FailuresPrintTheirExactTexts) {
         Run("CREATE UIBUTTON A"),
         Failure("CREATE UIBUTTON A", "No object selected, use \"UseParent\" to select parent object first!"));
     Populate();
-    const struct {
-        std::string_view selected; // "" for none
-        std::string command;
-        TLines console;
-    } cases[] = {
+    const TCommandCase cases[] = {
         {"", "USEPARENT Ghost", Failure("USEPARENT Ghost", "Object not found - Ghost")},
         {"", "CREATE UIBUTTON", Failure("CREATE UIBUTTON", "Must have 2 parameters")},
         {"", "CREATE UIBUTTON A B", Failure("CREATE UIBUTTON A B", "Must have 2 parameters")},
@@ -204,10 +216,7 @@ TEST_F(UICommands, FailuresPrintTheirExactTexts) {
         {"", "DEFAULT WIDTH wide", Failure("DEFAULT WIDTH wide", "Incorrect command - WIDTH wide")},
         {"", "DEFAULT", Failure("DEFAULT", "Incorrect command - ")},
     };
-    for (const auto& c : cases) {
-        Quiet({"USE " + std::string(c.selected.empty() ? "NONE" : c.selected)});
-        EXPECT_EQ(Run(c.command), c.console) << c.command;
-    }
+    Check(cases);
     // Failures change nothing: the button is as created.
     const auto* ok = Named<TUIButton>("OK");
     EXPECT_EQ(std::tuple(ok->x, ok->style, ok->signals, ok->btnStyle, ok->caption),
@@ -289,7 +298,8 @@ TEST_F(UICommands, AssignmentsReadTheirValues) {
         {"", "DESIGNER=ON", "DESIGNER?", "ON"},
     };
     for (const auto& c : cases) {
-        Quiet({"USE " + std::string(c.selected.empty() ? "NONE" : c.selected), c.assignment});
+        Select(c.selected);
+        Quiet({c.assignment});
         EXPECT_EQ(Ask(c.query), c.printed) << c.assignment;
     }
 
@@ -407,11 +417,7 @@ TEST_F(UICommands, TheMostSpecificErrorStands) {
                           return property == "WIDTH" ? TPropAnswer(640) : TPropAnswer();
                       });
     Populate();
-    const struct {
-        std::string_view selected;
-        std::string command;
-        TLines console;
-    } cases[] = {
+    const TCommandCase cases[] = {
         {"", "X?", Failure("X?", "No object selected!")},
         {"", "X=5", Failure("X=5", "Syntax error. No object")},
         {"OK", "FOO?", Failure("FOO?", "Invalid attribute - FOO")},
@@ -428,10 +434,7 @@ TEST_F(UICommands, TheMostSpecificErrorStands) {
         {"OK", "Board.Width?", {Output("640")}},
         {"", "OK.X?", {Output("0")}},
     };
-    for (const auto& c : cases) {
-        Quiet({"USE " + std::string(c.selected.empty() ? "NONE" : c.selected)});
-        EXPECT_EQ(Run(c.command), c.console) << c.command;
-    }
+    Check(cases);
 
     // A property query with an empty object part and no object chosen raises to
     // the caller, which the console turns into a line; the rest of the line is not run.
