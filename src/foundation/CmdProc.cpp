@@ -354,7 +354,6 @@ void CmdExecute(std::string_view command) {
     const std::string text(TrimText(command));
     if (text.empty()) return;
     tLastError.clear();
-    tLastErrorRank = erUnknownName;
     const std::string upper = UpperCase(text);
     std::vector<std::shared_ptr<const TCmdHandler>> matching;
     {
