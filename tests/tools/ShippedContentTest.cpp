@@ -1,7 +1,7 @@
 // Content the build ships, read from the build's data root through the game's own path
 // lookup and loaders: the seed table (10,000 distinct non-zero seeds), the duel screen's
-// colour script, the control-style pictures in the classes and at the sizes their
-// definitions and drawers place them, the default settings file with every key start-up
+// colour script, the control-style pictures and the waiting animation in the classes and
+// at the sizes their definitions and drawers place them, the default settings file with every key start-up
 // reads, the start-up script's creation defaults and the smart-hint texts.
 #include "engine2/Engine2Support.h"
 #include "engine2/engineTools.h"
@@ -73,7 +73,7 @@ protected:
     TFormatClasses classes = ChooseFormatClasses(env.device.Caps());
 };
 
-TEST_F(ShippedStyles, ButtonMenuAndScrollPicturesLoadAtTheirPlaces) {
+TEST_F(ShippedStyles, ButtonMenuScrollAndWaitingPicturesLoadAtTheirPlaces) {
     struct TPicture {
         std::string name;
         int width, height;
@@ -105,6 +105,9 @@ TEST_F(ShippedStyles, ButtonMenuAndScrollPicturesLoadAtTheirPlaces) {
     pictures.push_back({"images\\styleMenu\\btn", 236, 86, {{8 + 110, 32 + 22, 255}, {0, 0, 0}}});
     pictures.push_back({"images\\styleMenu\\lastbtn", 238, 117, {{9 + 110, 33 + 22, 255}, {0, 116, 0}}});
     pictures.push_back({"images\\styleMenu\\highlight", 240, 64, {{120, 32, -1}, {0, 0, 0}}});
+    // the waiting box's animation: 19 frames, the rune solid in the middle
+    for (int k = 1; k <= 19; ++k)
+        pictures.push_back({"Images\\NetMessage\\" + std::to_string(k), 48, 48, {{0, 0, 0}, {24, 24, 255}}});
     for (const TPicture& p : pictures) {
         SCOPED_TRACE(p.name);
         TDxManagedTexture* image = LoadImageFromFile(p.name, 512, 512, classes.trueColorAlpha);
@@ -125,6 +128,14 @@ TEST_F(ShippedStyles, ButtonMenuAndScrollPicturesLoadAtTheirPlaces) {
         }
     }
     env.manager.FreeImage(thumb);
+    // and the animation moves from each frame to the next
+    for (int k = 1; k <= 19; ++k) {
+        const std::vector<std::uint8_t> a = test::ReadBytes(*FindGameFile("images\\NetMessage\\" +
+                                                                          std::to_string(k) + ".tga")),
+                                        b = test::ReadBytes(*FindGameFile(
+                                            "images\\NetMessage\\" + std::to_string(k % 19 + 1) + ".tga"));
+        EXPECT_NE(a, b) << k;
+    }
 }
 
 TEST_F(ShippedStyles, WindowSkinsLoadAsLargeImagesAroundTheirTexts) {

@@ -537,6 +537,54 @@ TSurface WindowSkin(int w, int h, const std::vector<int>& text, const std::vecto
     return s;
 }
 
+// One frame of the waiting animation: eight gold beads around a rune, a light running
+// round them once in `frames` frames with a fading tail.
+TSurface Spinner(int size, int frame, int frames) {
+    TSurface s = NewSurface(size, size);
+    cairo_t* cr = cairo_create(s.get());
+    const double c = size / 2.0, ring = size * 0.36, bead = size * 0.075;
+    const double head = 2 * kPi * frame / frames;
+    cairo_arc(cr, c, c, ring, 0, 2 * kPi);
+    cairo_set_line_width(cr, 1.5);
+    Rgb(cr, 0.45, 0.34, 0.18, 0.9);
+    cairo_stroke(cr);
+    for (int i = 0; i < 8; ++i) {
+        const double a = 2 * kPi * i / 8 - kPi / 2;
+        // how far this bead lies behind the running light, 0..1
+        const double behind = std::fmod(head - (a + kPi / 2) + 4 * kPi, 2 * kPi) / (2 * kPi);
+        const double lit = std::pow(1 - behind, 3);
+        const double x = c + ring * std::cos(a), y = c + ring * std::sin(a);
+        if (lit > 0.05) {
+            cairo_pattern_t* glow = cairo_pattern_create_radial(x, y, 0, x, y, bead * 3);
+            cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.85, 0.45, 0.8 * lit);
+            cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.85, 0.45, 0);
+            cairo_set_source(cr, glow);
+            cairo_arc(cr, x, y, bead * 3, 0, 2 * kPi);
+            cairo_fill(cr);
+            cairo_pattern_destroy(glow);
+        }
+        cairo_arc(cr, x, y, bead, 0, 2 * kPi);
+        Rgb(cr, 0.45 + 0.55 * lit, 0.33 + 0.57 * lit, 0.16 + 0.5 * lit);
+        cairo_fill_preserve(cr);
+        Rgb(cr, 0.12, 0.07, 0.02);
+        cairo_set_line_width(cr, 0.8);
+        cairo_stroke(cr);
+    }
+    // the rune in the middle turns slowly against the light
+    cairo_save(cr);
+    cairo_translate(cr, c, c);
+    cairo_rotate(cr, -head / 4);
+    StarPath(cr, 0, 0, 4, size * 0.17, size * 0.05);
+    cairo_restore(cr);
+    Rgb(cr, 0.95, 0.82, 0.50);
+    cairo_fill_preserve(cr);
+    Rgb(cr, 0.12, 0.07, 0.02);
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
 void Add(std::vector<TStylePicture>& out, const std::string& name, TSurface surface) {
     out.push_back({name, std::move(surface)});
 }
@@ -585,6 +633,11 @@ void PaintOne(const TArtRecipe& r, std::vector<TStylePicture>& out) {
     } else if (r.motif == "menuglow") {
         CheckKeys(r, {"width", "height"});
         Add(out, name, MenuGlow(Number(r, "width", 16, 600), Number(r, "height", 12, 128)));
+    } else if (r.motif == "spinner") {
+        CheckKeys(r, {"size", "frames"});
+        const int size = Number(r, "size", 16, 256), frames = Number(r, "frames", 2, 60);
+        for (int k = 1; k <= frames; ++k)
+            Add(out, name + "/" + std::to_string(k), Spinner(size, k - 1, frames));
     } else if (r.motif == "window") {
         CheckKeys(r, {"width", "height", "text", "well"});
         const int w = Number(r, "width", 64, 1024), h = Number(r, "height", 64, 768);

@@ -2,8 +2,8 @@
 // (normal, hovered, pressed, disabled, focused and default, each the button's size
 // plus a margin for the rim light and shadow), the check box of switch buttons, the
 // edit-box frame, the scroll-bar thumb texture and caps, the plates of the spring menu
-// with their highlight, and the window skins. Each line of data/art/styles.txt names a
-// picture, its kind and its size; every picture has alpha.
+// with their highlight, the window skins and the frames of the waiting animation. Each
+// line of data/art/styles.txt names a picture, its kind and its size; every picture has alpha.
 // Relies on cairo, ArtRecipes (the recipe lines) and ArtParts (TGA writing).
 #pragma once
 

@@ -118,7 +118,7 @@ void WriteStyleSheet(const std::vector<TStylePicture>& pictures, const std::file
                   h = cairo_image_surface_get_height(p.surface.get());
         if (x + w > kWidth - kGap && x > kGap) x = kGap, y += rowHeight + kLabel + kGap, rowHeight = 0;
         places.push_back({x, y});
-        x += std::max(w, 90) + kGap;
+        x += std::max(w, 130) + kGap;
         rowHeight = std::max(rowHeight, h);
     }
     const TSurface sheet = NewSurface(kWidth, y + rowHeight + kLabel + kGap);
