@@ -114,11 +114,12 @@ void WriteStyleSheet(const std::vector<TStylePicture>& pictures, const std::file
     std::vector<TPlace> places;
     int x = kGap, y = kGap, rowHeight = 0;
     for (const TStylePicture& p : pictures) {
-        const int w = cairo_image_surface_get_width(p.surface.get()),
+        // a cell is wide enough for the picture's name
+        const int w = std::max(cairo_image_surface_get_width(p.surface.get()), 130),
                   h = cairo_image_surface_get_height(p.surface.get());
         if (x + w > kWidth - kGap && x > kGap) x = kGap, y += rowHeight + kLabel + kGap, rowHeight = 0;
         places.push_back({x, y});
-        x += std::max(w, 130) + kGap;
+        x += w + kGap;
         rowHeight = std::max(rowHeight, h);
     }
     const TSurface sheet = NewSurface(kWidth, y + rowHeight + kLabel + kGap);
