@@ -32,14 +32,7 @@ TSurface Panel() {
     cairo_fill(cr);
     cairo_pattern_destroy(stone);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    // faint engraved lines for texture
-    cairo_set_line_width(cr, 1);
-    for (int y = 4; y < h; y += 12) {
-        cairo_move_to(cr, 0, y + 0.5);
-        cairo_line_to(cr, w, y + 0.5);
-    }
-    Rgb(cr, 1, 1, 1, 0.025);
-    cairo_stroke(cr);
+    Grain(cr, w, h);
     // the arena's rim
     RoundedRect(cr, 189, 15, 827, 576, 12);
     cairo_set_line_width(cr, 3);

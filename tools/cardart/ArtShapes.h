@@ -36,6 +36,17 @@ inline void Rgb(cairo_t* cr, double r, double g, double b, double a = 1) {
     cairo_set_source_rgba(cr, r, g, b, a);
 }
 
+// Faint engraved lines across a surface, the stone's grain.
+inline void Grain(cairo_t* cr, double w, double h) {
+    cairo_set_line_width(cr, 1);
+    for (int y = 4; y < h; y += 12) {
+        cairo_move_to(cr, 0, y + 0.5);
+        cairo_line_to(cr, w, y + 0.5);
+    }
+    Rgb(cr, 1, 1, 1, 0.025);
+    cairo_stroke(cr);
+}
+
 // A bevelled plate of dark stone with a gold rim and a thin bronze inner line: the
 // look of every panel, window and button of the game.
 inline void Plate(cairo_t* cr, double x, double y, double w, double h, double radius = 8) {

@@ -56,17 +56,6 @@ int Number(const TArtRecipe& r, const char* key, int least, int most) {
     return v;
 }
 
-// Engraved lines across a surface, the stone's grain.
-void Grain(cairo_t* cr, double w, double h) {
-    cairo_set_line_width(cr, 1);
-    for (int y = 4; y < h; y += 12) {
-        cairo_move_to(cr, 0, y + 0.5);
-        cairo_line_to(cr, w, y + 0.5);
-    }
-    Rgb(cr, 1, 1, 1, 0.025);
-    cairo_stroke(cr);
-}
-
 // A small gold diamond, the stud of plates and windows.
 void Stud(cairo_t* cr, double x, double y, double r) {
     cairo_move_to(cr, x, y - r);
