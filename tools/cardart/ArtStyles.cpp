@@ -23,6 +23,10 @@ constexpr int kCapHeight = 10;
     throw TRecipeError("line " + std::to_string(r.line) + ": " + what);
 }
 
+[[noreturn]] void BadValue(const TArtRecipe& r, const std::string& key) {
+    Fail(r, "bad value \"" + r.Get(key) + "\" for \"" + key + "\"");
+}
+
 // The recipe's settings must all be among `known`.
 void CheckKeys(const TArtRecipe& r, std::initializer_list<const char*> known) {
     for (const auto& [key, value] : r.settings) {
@@ -41,18 +45,18 @@ std::vector<int> Numbers(const TArtRecipe& r, const char* key, std::size_t count
         const std::string part = text.substr(start, comma - start);
         if (part.empty() || part.size() > 4 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            Fail(r, "bad value \"" + text + "\" for \"" + key + "\"");
+            BadValue(r, key);
         values.push_back(std::stoi(part));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    if (values.size() != count) Fail(r, "bad value \"" + text + "\" for \"" + key + "\"");
+    if (values.size() != count) BadValue(r, key);
     return values;
 }
 
 int Number(const TArtRecipe& r, const char* key, int least, int most) {
     const int v = Numbers(r, key, 1)[0];
-    if (v < least || v > most) Fail(r, "bad value \"" + r.Get(key) + "\" for \"" + key + "\"");
+    if (v < least || v > most) BadValue(r, key);
     return v;
 }
 
@@ -602,18 +606,17 @@ void PaintOne(const TArtRecipe& r, std::vector<TStylePicture>& out) {
     } else if (r.motif == "scrolltex") {
         CheckKeys(r, {"width", "height"});
         const int h = Number(r, "height", 8, 512);
-        if (h % 8 != 0) Fail(r, "bad value \"" + r.Get("height") + "\" for \"height\"");
+        if (h % 8 != 0) BadValue(r, "height");
         Add(out, name, ScrollTexture(Number(r, "width", 8, 64), h));
     } else if (r.motif == "scrollcap") {
         CheckKeys(r, {"width", "end"});
         const std::string end = r.Get("end");
-        if (end != "top" && end != "bottom") Fail(r, "bad value \"" + end + "\" for \"end\"");
+        if (end != "top" && end != "bottom") BadValue(r, "end");
         Add(out, name, ScrollCap(Number(r, "width", 8, 64), end == "top"));
     } else if (r.motif == "menuplate") {
         CheckKeys(r, {"width", "height", "place"});
         const std::string place = r.Get("place");
-        if (place != "first" && place != "middle" && place != "last")
-            Fail(r, "bad value \"" + place + "\" for \"place\"");
+        if (place != "first" && place != "middle" && place != "last") BadValue(r, "place");
         Add(out, name,
             MenuPlate(Number(r, "width", 64, 600), Number(r, "height", 24, 128),
                       place == "first"  ? TPlace::First
