@@ -1,25 +1,30 @@
-// duelmoor-cardart: paints the card pictures from their recipes, the shared card parts
-// and the duel screen's pictures, and writes them as TGA files into a data root; card
+// duelmoor-cardart: paints the card pictures from their recipes, the shared card parts,
+// the duel screen's pictures and the control styles (from the style recipes), and writes
+// them as TGA files into a data root; card
 // pictures are "images/cards/<card name without blanks and ^>.tga",
 // creatures as opaque 24-bit pictures, spells as 32-bit pictures with alpha, rows top
 // first. Every card of the catalogue needs exactly one recipe, and a recipe must name
 // a card. The same recipes always give the same bytes. With --sheet it also renders a
-// contact sheet of all the pictures into one PNG (a developer's overview).
+// contact sheet of all the card pictures into one PNG, with --style-sheet one of the
+// style pictures (developers' overviews).
 // Relies on cairo, the card catalogue (names, elements, kinds) and platform/Files
 // (atomic writes).
 //
-//   duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]
+//   duelmoor-cardart CARDS.txt STYLES.txt DATA_ROOT [--sheet CARDS.png] [--style-sheet STYLES.png]
 #include "ArtPainter.h"
 #include "ArtParts.h"
 #include "ArtRecipes.h"
 #include "ArtScreens.h"
+#include "ArtStyles.h"
 #include "duel/CardCatalogue.h"
 #include "platform/Files.h"
 #include "platform/ProgramUsage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -69,6 +74,19 @@ std::vector<TArtRecipe> RecipesForCatalogue(std::vector<TArtRecipe> recipes) {
     return ordered;
 }
 
+// Encodes a surface as PNG in memory first, so the file is replaced atomically like every other.
+void WritePng(cairo_surface_t* surface, const std::filesystem::path& path) {
+    std::vector<std::uint8_t> png;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
+            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface, append, &png) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot encode " + path.string());
+    WriteFileAtomic(path, png);
+}
+
 void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::path& path) {
     constexpr int kColumns = 16, kCellW = kCreatureWidth + 8, kCellH = kCreatureHeight + 8;
     const int rows = (static_cast<int>(pictures.size()) + kColumns - 1) / kColumns;
@@ -83,39 +101,85 @@ void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::pa
         cairo_paint(cr);
     }
     cairo_destroy(cr);
-    // encoded in memory first, so the file is replaced atomically like every other
-    std::vector<std::uint8_t> png;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
-            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
+    WritePng(sheet.get(), path);
+}
+
+// The style pictures in rows on a mid-grey ground (so both their shadows and their
+// dark faces show), each named below itself.
+void WriteStyleSheet(const std::vector<TStylePicture>& pictures, const std::filesystem::path& path) {
+    constexpr int kWidth = 1200, kGap = 14, kLabel = 14;
+    struct TPlace {
+        int x, y;
     };
-    if (cairo_surface_write_to_png_stream(sheet.get(), append, &png) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode " + path.string());
-    WriteFileAtomic(path, png);
+    std::vector<TPlace> places;
+    int x = kGap, y = kGap, rowHeight = 0;
+    for (const TStylePicture& p : pictures) {
+        // a cell is wide enough for the picture's name
+        const int w = std::max(cairo_image_surface_get_width(p.surface.get()), 130),
+                  h = cairo_image_surface_get_height(p.surface.get());
+        if (x + w > kWidth - kGap && x > kGap) x = kGap, y += rowHeight + kLabel + kGap, rowHeight = 0;
+        places.push_back({x, y});
+        x += w + kGap;
+        rowHeight = std::max(rowHeight, h);
+    }
+    const TSurface sheet = NewSurface(kWidth, y + rowHeight + kLabel + kGap);
+    cairo_t* cr = cairo_create(sheet.get());
+    cairo_set_source_rgb(cr, 0.36, 0.34, 0.37);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 10);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        cairo_set_source_surface(cr, pictures[i].surface.get(), places[i].x, places[i].y);
+        cairo_paint(cr);
+        cairo_move_to(cr, places[i].x,
+                      places[i].y + cairo_image_surface_get_height(pictures[i].surface.get()) + 11);
+        cairo_set_source_rgb(cr, 0.95, 0.93, 0.88);
+        cairo_show_text(cr, pictures[i].name.c_str());
+    }
+    cairo_destroy(cr);
+    WritePng(sheet.get(), path);
+    // the labels' font lookup keeps caches for the life of the process: give them back
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    constexpr const char* kUsage = "usage: duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]";
+    constexpr const char* kUsage = "usage: duelmoor-cardart CARDS.txt STYLES.txt DATA_ROOT [--sheet "
+                                   "CARDS.png] [--style-sheet STYLES.png]";
     if (HelpRequested(argc, argv)) return ShowHelp(kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> files;
+    std::string cardSheet, styleSheet;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (LooksLikeOption(args[i]) && !(i == 2 && args[i] == "--sheet")) {
+        if (args[i] == "--sheet" || args[i] == "--style-sheet") {
+            if (i + 1 == args.size() || LooksLikeOption(args[i + 1]))
+                return ShowUsageError("duelmoor-cardart", args[i] + " needs a file name", kUsage);
+            (args[i] == "--sheet" ? cardSheet : styleSheet) = args[i + 1];
+            ++i;
+        } else if (LooksLikeOption(args[i])) {
             return ShowUsageError("duelmoor-cardart", "unknown argument " + args[i], kUsage);
+        } else {
+            files.push_back(args[i]);
         }
     }
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--sheet")) {
-        return ShowUsageError("duelmoor-cardart", "expected two or four arguments", kUsage);
-    }
+    if (files.size() != 3) return ShowUsageError("duelmoor-cardart", "expected three file arguments", kUsage);
+    std::string reading = files[0];
     try {
-        std::ifstream in(args[0], std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + args[0]);
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::vector<TArtRecipe> recipes = RecipesForCatalogue(ReadArtRecipes(text.str()));
-        const std::filesystem::path cards = std::filesystem::path(args[1]) / "images" / "cards";
+        const std::vector<TArtRecipe> recipes = RecipesForCatalogue(ReadArtRecipes(ReadText(files[0])));
+        reading = files[1];
+        const std::vector<TStylePicture> styles = PaintStylePictures(ReadArtRecipes(ReadText(files[1])));
+        reading.clear();
+        const std::filesystem::path cards = std::filesystem::path(files[2]) / "images" / "cards";
         std::vector<TSurface> pictures;
         for (CardId id = 1; id <= kCardCount; ++id) {
             const TCardInfo& card = CardInfo(id);
@@ -123,11 +187,13 @@ int main(int argc, char** argv) {
             WritePicture(cards / (FileName(card.name) + ".tga"), picture, !IsCreature(id));
             pictures.push_back(std::move(picture));
         }
-        WriteCardParts(args[1]);
-        WriteScreenPictures(args[1]);
-        if (args.size() == 4) WriteSheet(pictures, args[3]);
+        WriteCardParts(files[2]);
+        WriteScreenPictures(files[2]);
+        WriteStylePictures(files[2], styles);
+        if (!cardSheet.empty()) WriteSheet(pictures, cardSheet);
+        if (!styleSheet.empty()) WriteStyleSheet(styles, styleSheet);
     } catch (const TRecipeError& e) {
-        std::fprintf(stderr, "%s: %s\n", args[0].c_str(), e.what());
+        std::fprintf(stderr, "%s: %s\n", reading.c_str(), e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "duelmoor-cardart: %s\n", e.what());
