@@ -330,7 +330,7 @@ std::vector<TButtonStyle> ParseButtonStyles(std::string_view text,
                                             const std::function<int(std::string_view)>& loadImage) {
     std::vector<TButtonStyle> styles;
     std::optional<TButtonStyle> open;
-    int lineNumber = 0;
+    int lineNumber = 0, openedAt = 0;
     try {
         for (std::size_t start = 0; start <= text.size();) {
             std::size_t end = text.find('\n', start);
@@ -342,6 +342,7 @@ std::vector<TButtonStyle> ParseButtonStyles(std::string_view text,
             if (line == "BEGIN") {
                 if (open) throw TSyntaxError{"nested definition"};
                 open.emplace();
+                openedAt = lineNumber;
             } else if (line == "END") {
                 if (!open) throw TSyntaxError{"unexpected end"};
                 open->timeUp = std::max(1, open->timeUp);
@@ -357,7 +358,10 @@ std::vector<TButtonStyle> ParseButtonStyles(std::string_view text,
                 SetKey(*open, key, std::string_view(line).substr(equals + 1), loadImage);
             }
         }
-        if (open) throw TSyntaxError{"definition not ended"};
+        if (open) {
+            lineNumber = openedAt;
+            throw TSyntaxError{"definition not ended"};
+        }
     } catch (const TSyntaxError& e) {
         throw EError("Buttons: syntax error - " + e.message + " at line " + std::to_string(lineNumber));
     }
