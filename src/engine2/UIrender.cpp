@@ -107,17 +107,6 @@ void DrawControl(TDXPainter8& painter, TUIControl& c) {
 
 // ---- hints ----
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tilde = text.find('~', start);
-        lines.emplace_back(text.substr(start, tilde == std::string_view::npos ? tilde : tilde - start));
-        if (tilde == std::string_view::npos) return lines;
-        start = tilde + 1;
-    }
-}
-
 // Draws the hint's picture once into its own render target.
 void BuildHintPicture(TDXPainter8& painter, TUIHint& hint) {
     TDxTextureMan* manager = TextureMan();
@@ -453,6 +442,17 @@ std::vector<std::string_view> TextPieces(std::string_view text) {
 }
 
 } // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tilde = text.find('~', start);
+        lines.emplace_back(text.substr(start, tilde == std::string_view::npos ? tilde : tilde - start));
+        if (tilde == std::string_view::npos) return lines;
+        start = tilde + 1;
+    }
+}
 
 int LongTextWidth(TDXPainter8& painter, std::string_view text) {
     const std::string translated = TranslateText(text);

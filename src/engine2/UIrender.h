@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dm {
 
@@ -41,6 +42,8 @@ TDXPainter8* UIPainter();
 // are drawn one after the other. align 0 left, 1 centre, 2 right (at x).
 void DrawLongText(TDXPainter8& painter, int x, int y, std::uint32_t colour, std::string_view text,
                   int align = 0);
+// A text cut at each "~" into its lines.
+std::vector<std::string> SplitLines(std::string_view text);
 // The width of such a text in the current font.
 int LongTextWidth(TDXPainter8& painter, std::string_view text);
 // Each channel (level × to + (256 − level) × from) / 256, alpha included.

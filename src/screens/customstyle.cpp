@@ -266,14 +266,7 @@ void TCustomStyleCls::DrawButton(TDXPainter8& painter, TUIButton& button, const 
     if (pressed && g.colorDown != 0) colour = g.colorDown;
 
     // The caption: lines cut at "~", clipped to the button less 4 and 2 pixels.
-    std::vector<std::string> lines;
-    const std::string caption = TranslateText(button.caption);
-    for (std::size_t start = 0;;) {
-        const std::size_t tilde = caption.find('~', start);
-        lines.push_back(caption.substr(start, tilde == std::string::npos ? tilde : tilde - start));
-        if (tilde == std::string::npos) break;
-        start = tilde + 1;
-    }
+    const std::vector<std::string> lines = SplitLines(TranslateText(button.caption));
     painter.SetFont(button.font);
     const int fontHeight = painter.FontHeight();
     const int count = static_cast<int>(lines.size());

@@ -146,6 +146,13 @@ void DrawMainButton(TDXPainter8& painter, TUIButton& button, const TButtonStyle&
     painter.SetFont(button.font);
     painter.SetClipping({g.left + 4, g.top + 2, g.right - 4, g.bottom - 2});
     painter.textColourFlag = true;
+    struct TRestore {
+        TDXPainter8& painter;
+        ~TRestore() {
+            painter.textColourFlag = false;
+            painter.RestoreClipping();
+        }
+    } restore{painter};
     const int fontHeight = painter.FontHeight();
     const int p = button.pressed ? 1 : 0;
     int x = g.left + 24 + def.textOffsetX, y = g.top + def.textOffsetY, align = 0;
@@ -159,8 +166,6 @@ void DrawMainButton(TDXPainter8& painter, TUIButton& button, const TButtonStyle&
         DrawLongText(painter, x + s, y + s, shadow, button.caption, align);
     }
     DrawLongText(painter, x, y, colour, button.caption, align);
-    painter.textColourFlag = false;
-    painter.RestoreClipping();
 }
 
 void DrawMainStyle(TDXPainter8& painter, TUIControl& c) {
