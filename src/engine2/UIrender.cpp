@@ -33,6 +33,7 @@ void LogDrawingError(const std::string& text) {
     static std::set<std::string> logged;
     {
         const std::lock_guard lock(mutex);
+        if (logged.size() >= 1024) logged.clear(); // texts that keep changing still reach the log
         if (!logged.insert(text).second) return;
     }
     LogWrite(text);
@@ -99,10 +100,7 @@ void DrawControl(TDXPainter8& painter, TUIControl& c) {
     const TClipScope clip(painter, {g.left + c.clientLeft, g.top + c.clientTop, g.right - c.clientRight,
                                     g.bottom - c.clientBottom});
     c.SortChildrenByOrder();
-    // A drawer may change the tree (a hint frees itself); walk a copy of the list.
-    std::vector<TUIControl*> children;
-    for (const auto& child : c.Children()) children.push_back(child.get());
-    for (TUIControl* child : children) DrawControl(painter, *child);
+    for (const auto& child : c.Children()) DrawControl(painter, *child);
 }
 
 // ---- hints ----
