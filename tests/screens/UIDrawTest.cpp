@@ -1,6 +1,8 @@
 // Drawing the UI tree on the recording device: the walk (order, opaque parents,
 // skipped controls, client clipping, failing drawers), hint placement and
 // fading, hover levels and the cursor switch.
+#include "engine/HeadlessWindow.h"
+#include "engine/rozazo8.h"
 #include "engine2/Engine2Support.h"
 #include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
@@ -8,6 +10,7 @@
 #include "foundation/EventMan.h"
 #include "platform/Clock.h"
 #include "screens/StyleFixtures.h"
+#include "screens/styles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,6 +268,34 @@ TEST(Cursors, ControlCursorsSwitchTheGameCursors) {
     EventSignal("UI\\Cursor\\ON", 2);
     EXPECT_THAT(switched, ElementsAre(std::pair(11, true), std::pair(11, false), std::pair(12, true),
                                       std::pair(13, true), std::pair(2, true)));
+    EventReset();
+}
+
+TEST(Cursors, TheGameGetsItsFiveCursorsAndTheirSwitch) {
+    EventReset();
+    TTextureEnv env;
+    for (const char* name : {"default", "hand", "resizeNS", "resizeWE", "resizeAll"})
+        WriteTga(std::string("images/cursors/") + name, 16, 16, [](int, int) { return 0xFFFFFFFFu; });
+    TROZazo8 game(20, TGraphics{std::make_unique<THeadlessWindow>(), nullptr});
+    InitCursors(game);
+    const auto state = [&] {
+        std::vector<std::tuple<int, int, bool>> cursors;
+        for (const TGameCursor& c : game.Cursors()) {
+            EXPECT_GT(c.image, 0) << c.id;
+            cursors.emplace_back(c.id, c.priority, c.on);
+        }
+        return cursors;
+    };
+    EXPECT_THAT(state(),
+                ElementsAre(std::tuple(1, 1, false), std::tuple(2, 5, false), std::tuple(11, 6, false),
+                            std::tuple(12, 6, false), std::tuple(13, 6, false)));
+    EventSignal("UI\\Cursor\\ON", -2);
+    EventSignal("UI\\Cursor\\ON", 2);
+    EventSignal("UI\\Cursor\\OFF", 2);
+    EXPECT_THAT(state(),
+                ElementsAre(std::tuple(1, 1, false), std::tuple(2, 5, false), std::tuple(11, 6, false),
+                            std::tuple(12, 6, true), std::tuple(13, 6, false)));
+    UnregisterCursorSwitch();
     EventReset();
 }
 
