@@ -123,7 +123,8 @@ std::uint32_t DoubledColour(std::uint32_t c) {
     return out;
 }
 
-const TCustomGroup* FindGroup(const std::vector<TCustomGroup>& groups, std::string_view name) {
+template <class Groups>
+auto FindGroup(Groups& groups, std::string_view name) -> decltype(groups.data()) {
     const std::string upper = UpperCase(TrimText(name));
     const auto it =
         std::find_if(groups.begin(), groups.end(), [&](const TCustomGroup& g) { return g.name == upper; });
@@ -146,7 +147,7 @@ std::string TCustomStyleCls::Assign(std::string_view property, std::string_view 
     if (prop.empty() || prop.front() == '\\' || prop.back() == '\\') return noProperty;
     const std::size_t slash = prop.find('\\');
     const std::string groupName = prop.substr(0, slash);
-    const TCustomGroup* existing = FindGroup(groups_, groupName);
+    TCustomGroup* existing = FindGroup(groups_, groupName);
     TCustomGroup group;
     if (existing != nullptr) group = *existing;
     try {
@@ -171,7 +172,7 @@ std::string TCustomStyleCls::Assign(std::string_view property, std::string_view 
     }
     group.name = groupName;
     if (existing != nullptr) {
-        *const_cast<TCustomGroup*>(existing) = std::move(group);
+        *existing = std::move(group);
     } else {
         if (groups_.size() >= kMaxCustomGroups) return "CustomStyle: out of style groups";
         groups_.push_back(std::move(group));
