@@ -195,6 +195,11 @@ void TUIControl::ForgetReferences(const TUIControl* gone) {
     ClearIfWithin(vScrollBar, gone);
 }
 
+void TUIControl::SortChildrenByOrder() {
+    std::stable_sort(children_.begin(), children_.end(),
+                     [](const auto& a, const auto& b) { return a->order < b->order; });
+}
+
 bool TUIControl::IsWithin(const TUIControl* c) const {
     for (const TUIControl* p = this; p != nullptr; p = p->parent_)
         if (p == c) return true;

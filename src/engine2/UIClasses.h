@@ -52,6 +52,7 @@ public:
 };
 
 class TLargeImage;
+class TDxManagedTexture;
 class TUIWindow;
 class TUIScrollBar;
 
@@ -103,6 +104,8 @@ public:
     const std::vector<std::unique_ptr<TUIControl>>& Children() const { return children_; }
     // Raises "UI\{name}\{what}" when the control's signals reach level.
     void Raise(TUISignals level, std::string_view what, std::int32_t tag) const;
+    // Sorts the children by order, lowest first, in place; equal orders keep their places.
+    void SortChildrenByOrder();
 
     std::string name;
     int x, y, width, height;
@@ -126,6 +129,8 @@ public:
     TUIRect globalRect;
     std::uint8_t signals = sgNone;
     TUIControl* lastFocused = nullptr;
+    int hoverLevel = 0;                // kept by the drawers: rises while hovered, falls after
+    std::shared_ptr<void> drawerCache; // a drawer's own data for this control (a style's match)
 
 private:
     friend void UIAttach(std::unique_ptr<TUIControl> control, TUIControl* parent);
@@ -155,6 +160,8 @@ public:
     std::int32_t spare = 0;
     std::int64_t createdOrHiddenAt = 0; // ms
     bool appearing = true;
+    std::shared_ptr<TDxManagedTexture> picture; // drawn once by the drawer, freed with the hint
+    int pictureWidth = 0, pictureHeight = 0;
 };
 
 class TUILabel : public TUIControl {
