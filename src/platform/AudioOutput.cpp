@@ -46,11 +46,14 @@ public:
     }
 
     // Closing the device waits for a callback that runs, so render is done with.
+    // SDL keeps per-thread data (its error text) that it frees only for its own
+    // threads; the sound thread is not one of them, and this is its last SDL call.
     void Close() override {
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
         if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
+        SDL_TLSCleanup();
     }
 
 private:
