@@ -59,12 +59,12 @@ void TSoundSystem::Begin() {
             mixer_.Render(stereo);
         });
     } catch (const TAudioOutputError& e) {
-        throw EError(std::string("IMX initialization failed - ") + e.what());
+        throw ESoundDevice(std::string("IMX initialization failed - ") + e.what());
     }
     try {
         output_->Start();
     } catch (const TAudioOutputError& e) {
-        throw EError(std::string("IMX can't start - ") + e.what());
+        throw ESoundDevice(std::string("IMX can't start - ") + e.what());
     }
     ctlHandle_ = CtlLoad(kSoundControlFile);
     ReadDefinitions();
@@ -298,8 +298,12 @@ void RunSoundThread(const std::shared_ptr<TSoundShared>& shared, std::unique_ptr
     try {
         sound.Begin();
     } catch (const std::exception& e) {
+        // Told only while the caller still waits, before it learns of the failure; a
+        // machine without sound is no error to show.
+        if (shared->status != TSoundStatus::Starting) return;
         const auto* own = dynamic_cast<const TBaseException*>(&e);
-        ConsoleImportant("SOUND: " + (own ? own->Text() : std::string(e.what())), -1);
+        ConsolePut("SOUND: " + (own ? own->Text() : std::string(e.what())),
+                   dynamic_cast<const ESoundDevice*>(&e) == nullptr, -1);
         TSoundStatus starting = TSoundStatus::Starting;
         shared->status.compare_exchange_strong(starting, TSoundStatus::Failed);
         return;

@@ -13,6 +13,7 @@
 #include "audio/Mixer.h"
 #include "audio/MusicChanger.h"
 #include "audio/SoundDefs.h"
+#include "foundation/MyServis.h"
 #include "platform/AudioOutput.h"
 
 #include <cstdint>
@@ -52,6 +53,12 @@ struct TMusic {
     int loopPos = 0;       // ms; where a looping stream goes on at its later ends
 };
 
+// The output cannot be opened or started: the game runs silent.
+class ESoundDevice : public EError {
+public:
+    using EError::EError;
+};
+
 class TSoundSystem {
 public:
     explicit TSoundSystem(std::unique_ptr<IAudioOutput> output);
@@ -61,7 +68,8 @@ public:
     TSoundSystem& operator=(const TSoundSystem&) = delete;
 
     // Opens and starts the output, reads "sounds.ctl" and registers the queued "SOUND"
-    // handler for the calling thread. Throws EError; End still tidies up after a failure.
+    // handler for the calling thread. Throws ESoundDevice when the output fails, EError for
+    // "sounds.ctl"; End still tidies up after a failure.
     void Begin();
     // Runs the calling thread's queued events.
     void ProcessEvents();
