@@ -4,7 +4,6 @@
 #pragma once
 
 #include "audio/AudioTestKit.h"
-#include "audiogen/AudioGen.h"
 #include "platform/AudioOutput.h"
 #include "platform/Files.h"
 
@@ -48,16 +47,6 @@ inline std::string SoundsCtl(std::string_view preload = "") {
             "  Stray 1\n"
             "$EndOfSection\n";
     return text;
-}
-
-// A one-pattern module: a looping square wave, a note every 16 rows.
-inline std::vector<std::uint8_t> MakeTestModule() {
-    TModuleSample square;
-    for (int i = 0; i < 32; ++i) square.data.push_back(i < 16 ? 100 : -100);
-    square.loop = true;
-    std::vector<TModuleRow> rows(kModuleRowsPerPattern);
-    for (std::size_t r = 0; r < rows.size(); r += 16) rows[r][0] = {1, 428};
-    return WriteModule("sound test", std::span(&square, 1), rows);
 }
 
 // Writes "sounds.ctl" and the files it names (all but "missing.wav") to the user root.
