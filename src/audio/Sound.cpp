@@ -48,7 +48,11 @@ bool IsSection(std::string_view path) {
 TSoundSystem::TSoundSystem(std::unique_ptr<IAudioOutput> output) : output_(std::move(output)) {}
 
 TSoundSystem::~TSoundSystem() {
-    End();
+    try {
+        End();
+    } catch (const std::exception& e) {
+        ConsoleImportant(std::string("SOUND: ") + e.what(), -1);
+    }
 }
 
 void TSoundSystem::Begin() {
@@ -89,12 +93,12 @@ void TSoundSystem::End() {
     if (!begun_) return;
     begun_ = false;
     EventUnsubscribe(this);
-    output_->Close();
     if (ctlHandle_ != 0) CtlFree(ctlHandle_);
     ctlHandle_ = 0;
     events_.clear();
     samples_.clear();
     musics_.clear();
+    output_->Close(); // last, as a file output may fail to write
 }
 
 // ---- Definitions ----
@@ -227,17 +231,13 @@ void TSoundSystem::ClearCache(std::string_view event) {
 }
 
 void TSoundSystem::SetVolume(std::string_view which, std::int32_t tag) {
+    const bool sound = which == "SOUND";
+    if (!sound && which != "MUSIC")
+        return Refuse("Sound\\SetVolume\\" + std::string(which), "neither Sound nor Music");
     const int volume = Clamp(tag, 0, 100);
+    (sound ? soundVolume_ : musicVolume_) = volume;
     const std::lock_guard guard(mixerLock_);
-    if (which == "SOUND") {
-        soundVolume_ = volume;
-        mixer_.SetBusVolume(TBus::Sound, volume);
-    } else if (which == "MUSIC") {
-        musicVolume_ = volume;
-        mixer_.SetBusVolume(TBus::Music, volume);
-    } else {
-        Refuse("Sound\\SetVolume\\" + std::string(which), "neither Sound nor Music");
-    }
+    mixer_.SetBusVolume(sound ? TBus::Sound : TBus::Music, volume);
 }
 
 void TSoundSystem::ChangeMusic(std::string_view name, std::int32_t kind) {
@@ -337,26 +337,27 @@ void SoundThreadMain(std::shared_ptr<TSoundShared> shared, std::unique_ptr<IAudi
 } // namespace
 
 bool SoundStart(std::unique_ptr<IAudioOutput> output, std::int64_t limitMs) {
-    TSoundThread& sound = SoundThread();
-    const std::lock_guard guard(sound.lock);
-    if (sound.shared) throw EError("the sound thread runs already");
-    sound.shared = std::make_shared<TSoundShared>();
-    sound.thread = std::thread(SoundThreadMain, sound.shared, std::move(output));
+    std::shared_ptr<TSoundShared> shared;
+    {
+        TSoundThread& sound = SoundThread();
+        const std::lock_guard guard(sound.lock);
+        if (sound.shared) throw EError("the sound thread runs already");
+        shared = sound.shared = std::make_shared<TSoundShared>();
+        sound.thread = std::thread(SoundThreadMain, shared, std::move(output));
+    }
     const std::int64_t deadline = ClockNowMs() + limitMs;
     for (;;) {
-        const TSoundStatus status = sound.shared->status;
-        if (status == TSoundStatus::Ready) return true;
-        if (status != TSoundStatus::Starting) return false;
-        if (ClockNowMs() >= deadline) {
-            TSoundStatus starting = TSoundStatus::Starting;
-            if (sound.shared->status.compare_exchange_strong(starting, TSoundStatus::TimedOut)) {
-                sound.shared->stop = true;
-                ConsoleImportant("SOUND: the sound system did not answer in " + std::to_string(limitMs) +
-                                     " ms; the game runs silent",
-                                 -1);
-                return false;
-            }
-            continue;
+        const TSoundStatus status = shared->status;
+        if (status != TSoundStatus::Starting) return status == TSoundStatus::Ready;
+        TSoundStatus starting = TSoundStatus::Starting;
+        if (ClockNowMs() >= deadline &&
+            shared->status.compare_exchange_strong(starting, TSoundStatus::TimedOut)) {
+            shared->stop = true;
+            // Like a machine without sound, no error to show.
+            ConsolePut("SOUND: the sound system did not answer in " + std::to_string(limitMs) +
+                           " ms; the game runs silent",
+                       false, -1);
+            return false;
         }
         ClockSleepMs(kSoundPassMs);
     }
