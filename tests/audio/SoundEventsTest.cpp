@@ -26,6 +26,7 @@ class SoundEvents : public testing::Test {
 protected:
     void SetUp() override {
         ConsoleReset();
+        WriteSoundFiles(SoundsCtl());
         Begin(SoundsCtl());
     }
     void TearDown() override { End(); }
@@ -33,7 +34,7 @@ protected:
     void Begin(const std::string& ctl, std::unique_ptr<TNullAudioOutput> output = nullptr) {
         End();
         EventReset();
-        WriteSoundFiles(ctl);
+        WriteFileAtomic(UserPath("sounds.ctl"), ctl);
         if (!output) output = std::make_unique<TNullAudioOutput>();
         output_ = output.get();
         sound_.emplace(std::move(output));
@@ -152,6 +153,26 @@ TEST_F(SoundEvents, SetVolumeScalesSamplesAndMusicApart) {
     const std::vector<float> music = Passes(200);
     EXPECT_NEAR(ToneLevel(std::span(music).subspan(FramesOf(100), FramesOf(100)), kMusicAHz),
                 0.2 * kMusicLevel, 0.01);
+}
+
+TEST_F(SoundEvents, TheStoredVolumesComeFromTheSettingsFile) {
+    struct TCase {
+        const char* options;
+        int sound, music;
+    } const cases[] = {
+        {"  SoundVolume 40\n  MusicVolume 0\n", 40, 0},
+        {"", kSoundDefaultVolume, kSoundDefaultVolume},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        const int settings = CtlLoadFromText("duelmoor.ctl", std::string("$Section Options\n") + c.options +
+                                                                 "$EndOfSection\n");
+        SoundSignalStoredVolumes();
+        sound_->ProcessEvents();
+        EXPECT_EQ(sound_->SoundVolume(), c.sound);
+        EXPECT_EQ(sound_->MusicVolume(), c.music);
+        CtlFree(settings);
+    }
 }
 
 TEST_F(SoundEvents, SamplesLoadOnFirstUseAndClearCacheUnloadsThem) {
