@@ -21,7 +21,14 @@ public:
     void Open(int rate, TAudioRender render) override {
         Close();
         render_ = std::move(render);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw TAudioOutputError(SDL_GetError());
+        // Audio brings up SDL's event subsystem, which takes SIGINT and SIGTERM over as quit
+        // events; with no SDL window to read them (drawing without a display) the program
+        // could then not be interrupted, so it keeps its own handling of signals.
+        const bool firstEvents = SDL_WasInit(SDL_INIT_EVENTS) == 0;
+        if (firstEvents) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        const int failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (firstEvents) SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+        if (failed != 0) throw TAudioOutputError(SDL_GetError());
         subsystem_ = true;
         SDL_AudioSpec want{};
         want.freq = rate;
