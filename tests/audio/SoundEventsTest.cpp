@@ -274,7 +274,7 @@ TEST_F(SoundEvents, PlayMusicUsesTheTimingsOfItsKind) {
         Begin(SoundsCtl());
         Signal("Sound\\PlayMusic\\A", 0);
         EXPECT_EQ(sound_->PendingMusic(), "A");
-        Passes(200); // nothing played: "A" starts on the next pass
+        Passes(200); // nothing was playing: "A" starts on the next pass, without the delay
         EXPECT_EQ(sound_->PlayingMusic(), "A");
         Signal("Sound\\PlayMusic\\B", c.kind);
         EXPECT_EQ(sound_->PlayingMusic(), "");
@@ -289,7 +289,9 @@ TEST_F(SoundEvents, PlayMusicUsesTheTimingsOfItsKind) {
         EXPECT_NEAR(level(c.fadeOut + 20, kMusicAHz), 0, 0.01);
         // "B" silent before its delay, then at full volume at once or halfway through its fade-in.
         EXPECT_NEAR(level(c.delay - 120, kMusicBHz), 0, 0.01);
-        if (c.fadeIn > 0) EXPECT_NEAR(level(c.delay + c.fadeIn / 2.0 - 50, kMusicBHz), kMusicLevel / 2, 0.03);
+        if (c.fadeIn > 0) {
+            EXPECT_NEAR(level(c.delay + c.fadeIn / 2.0 - 50, kMusicBHz), kMusicLevel / 2, 0.03);
+        }
         EXPECT_NEAR(level(c.delay + c.fadeIn + 20, kMusicBHz), kMusicLevel, 0.03);
     }
 }
