@@ -1,6 +1,7 @@
 // Start-up, control loop and shutdown of the game.
 #include "shell/GameStart.h"
 
+#include "audio/Sound.h"
 #include "engine/SdlGameWindow.h"
 #include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
@@ -194,6 +195,8 @@ int RunGame(const TStartOptions& options) {
     }
     LoadFonts(game);
     UIRegisterCommands();
+    SoundStart(MakeSdlAudioOutput());
+    SoundSignalStoredVolumes();
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
     game.AllowRendering(true);
@@ -209,6 +212,7 @@ int RunGame(const TStartOptions& options) {
             LogWrite(std::string("Error in ControlThread: ") + e.what());
         }
     }
+    SoundStop();
     game.Stop();
     game.RemoveScene(start.get());
     ThreadUnregister();
