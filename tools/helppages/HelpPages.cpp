@@ -158,6 +158,9 @@ std::vector<std::string> CardBlock(const TCardInfo& card, const std::function<in
     if (card.onlineOnly != 0) price += ", online only";
     block.push_back("<br>" + price);
     while (block.size() < static_cast<std::size_t>(kHelpCardLines)) block.push_back("<br>");
+    // Lines below the card keep its indent, ten pixels a leading space.
+    const std::string indent(kHelpCardIndent / 10, ' ');
+    for (std::size_t i = kHelpCardLines; i < block.size(); ++i) block[i] = indent + block[i];
     return block;
 }
 
