@@ -6,7 +6,6 @@
 #include "foundation/Structs.h"
 #include "platform/Files.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 
