@@ -152,6 +152,7 @@ void TCardPainter::CentredText(int x, int y, std::uint32_t colour, const std::st
 
 void TCardPainter::PaintCard(CardId card, int x, int y, int price, int bonus, std::uint8_t alpha,
                              std::int32_t flags, int life, int attack, int cost) {
+    if (!Loaded()) return;
     if (card == 0) {
         painter_.DrawImage(x - 2, y - 2, *Part(TCardPart::Unknown), backSideColor_);
         return;
@@ -252,7 +253,7 @@ int TCardPainter::SlotGlow(int player, int slot) const {
 
 void TCardPainter::PaintSlotGlow(int x, int y, int player, int slot) {
     const int level = SlotGlow(player, slot);
-    if (level == 0) return;
+    if (level == 0 || !Loaded()) return;
     painter_.DrawScaled(x - 19, y - 25, x + 105, y + 108, *Part(TCardPart::CreatGlow),
                         (static_cast<std::uint32_t>(level) << 24) + 0x8090B0);
 }
@@ -266,6 +267,7 @@ void TCardPainter::PrepareSwirl() {
 }
 
 void TCardPainter::PaintSwirl(int x, int y, bool strong) {
+    if (!Loaded()) return;
     // The painter turns the layer stages off after every layered draw.
     PrepareSwirl();
     const double angle = (static_cast<double>(ClockTick32()) + x + y) / 300.0;
