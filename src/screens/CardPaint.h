@@ -22,9 +22,6 @@
 
 namespace dm {
 
-// The painter's font slots as the game loads them.
-enum : int { kFont16 = 1, kFont24 = 2, kFont25 = 3, kFont14 = 4, kFontCourier = 5, kFontDigits = 6 };
-
 // Flags of PaintCard.
 enum : std::int32_t {
     kCardHighlighted = 1, // the glow; shown only when the flags are exactly this

@@ -23,13 +23,7 @@ public:
         SetRoots({BuildPath("data"), Roots().user});
         SetTextureMan(&manager);
         UnloadSoftFonts();
-        int slot = 0;
-        for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
-                                 "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
-            const int soft = LoadSoftFont(file);
-            EXPECT_NE(soft, 0) << file;
-            EXPECT_EQ(painter.Fonts().PrepareFont(soft), ++slot) << file;
-        }
+        EXPECT_EQ(LoadGameFonts(painter.Fonts()), 6);
         cards.LoadCardPictures([this] { ++loadingSteps; });
     }
     ~TCardBench() { SetTextureMan(nullptr); }
