@@ -62,25 +62,11 @@ void TRecordingDevice::RecordDraw(TDrawRecord::TKind kind, TPrimitive primitive,
     draws_.push_back(std::move(draw));
 }
 
-float TRecordingDevice::TDrawRecord::Left() const {
-    float m = vertices.empty() ? 0 : vertices[0].x;
-    for (const TLayeredVertex& v : vertices) m = std::min(m, v.x);
-    return m;
-}
-float TRecordingDevice::TDrawRecord::Top() const {
-    float m = vertices.empty() ? 0 : vertices[0].y;
-    for (const TLayeredVertex& v : vertices) m = std::min(m, v.y);
-    return m;
-}
-float TRecordingDevice::TDrawRecord::Right() const {
-    float m = vertices.empty() ? 0 : vertices[0].x;
-    for (const TLayeredVertex& v : vertices) m = std::max(m, v.x);
-    return m;
-}
-float TRecordingDevice::TDrawRecord::Bottom() const {
-    float m = vertices.empty() ? 0 : vertices[0].y;
-    for (const TLayeredVertex& v : vertices) m = std::max(m, v.y);
-    return m;
+float TRecordingDevice::TDrawRecord::Bound(float TLayeredVertex::*axis, bool greatest) const {
+    float bound = vertices.empty() ? 0 : vertices[0].*axis;
+    for (const TLayeredVertex& v : vertices)
+        bound = greatest ? std::max(bound, v.*axis) : std::min(bound, v.*axis);
+    return bound;
 }
 
 TCreateResult TRecordingDevice::CreateTexture(const TTextureDesc& desc) {

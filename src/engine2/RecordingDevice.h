@@ -59,10 +59,12 @@ public:
         TStageOp ops[3][2] = {};
         std::optional<TTexArea> clamps[3];
         // The bounding box of the positions.
-        float Left() const;
-        float Top() const;
-        float Right() const;
-        float Bottom() const;
+        float Left() const { return Bound(&TLayeredVertex::x, false); }
+        float Top() const { return Bound(&TLayeredVertex::y, false); }
+        float Right() const { return Bound(&TLayeredVertex::x, true); }
+        float Bottom() const { return Bound(&TLayeredVertex::y, true); }
+        // The least or greatest value of one coordinate (0 without vertices).
+        float Bound(float TLayeredVertex::*axis, bool greatest) const;
     };
     // The draw calls since the last ClearCalls.
     std::vector<TDrawRecord> Draws() const;

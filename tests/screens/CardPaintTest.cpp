@@ -135,14 +135,17 @@ struct TCardCase {
     std::function<TLines(CardPaintTest&, CardId)> expected;
 };
 
+// A creature at (100, 120) with cost 5, attack 3 and life 4 and nothing else.
+TLines PlainCreature(CardPaintTest& t, CardId id) {
+    return Join({t.Card(id, 100, 120, 0xFF808080), t.Image(TCardPart::Frame, 98, 110, 0xFF808080),
+                 t.Text(kFontCourier, 177, 114, 0xFFFFFF80, "5", taCentre),
+                 t.Text(kFontCourier, 109, 198, 0xFFFFFF80, "3", taCentre),
+                 t.Text(kFontCourier, 177, 198, 0xFFFFFF80, "4", taCentre)});
+}
+
 const TCardCase kCardCases[] = {
     {"plain creature", true, -1, 0, 255, 0, 4, 3, 5,
-     [](CardPaintTest& t, CardId id) {
-         return Join({t.Card(id, 100, 120, 0xFF808080), t.Image(TCardPart::Frame, 98, 110, 0xFF808080),
-                      t.Text(kFontCourier, 177, 114, 0xFFFFFF80, "5", taCentre),
-                      t.Text(kFontCourier, 109, 198, 0xFFFFFF80, "3", taCentre),
-                      t.Text(kFontCourier, 177, 198, 0xFFFFFF80, "4", taCentre)});
-     }},
+     [](CardPaintTest& t, CardId id) { return PlainCreature(t, id); }},
     {"faded, dimmed, online-only creature with a price, unknown attack and lost attack", true, 7, -2, 0xC0,
      18, 12, -1, 10,
      [](CardPaintTest& t, CardId id) {
@@ -167,11 +170,7 @@ const TCardCase kCardCases[] = {
      }},
     {"highlighted creature, first frame of its glow", true, -1, 0, 255, 1, 4, 3, 5,
      [](CardPaintTest& t, CardId id) {
-         return Join({t.Scaled(TCardPart::CreatGlow, 81, 95, 205, 228, 0x0C708080),
-                      t.Card(id, 100, 120, 0xFF808080), t.Image(TCardPart::Frame, 98, 110, 0xFF808080),
-                      t.Text(kFontCourier, 177, 114, 0xFFFFFF80, "5", taCentre),
-                      t.Text(kFontCourier, 109, 198, 0xFFFFFF80, "3", taCentre),
-                      t.Text(kFontCourier, 177, 198, 0xFFFFFF80, "4", taCentre)});
+         return Join({t.Scaled(TCardPart::CreatGlow, 81, 95, 205, 228, 0x0C708080), PlainCreature(t, id)});
      }},
     {"dimmed free spell: no bonus, the translated Free in green", false, 0, 4, 255, 2, 0, 0, 2,
      [](CardPaintTest& t, CardId id) {
