@@ -168,16 +168,15 @@ void TCardPainter::PaintCard(CardId card, int x, int y, int price, int bonus, st
         painter_.DrawImage(x + 42 - mark.width / 2, y + 53 - mark.height / 2, mark, 0xFF808080);
     }
     const std::uint32_t numbers = a + 0xFFFF80;
+    if (creature) painter_.DrawImage(x - 2, y - 10, *Part(TCardPart::Frame), a + 0x808080);
+    painter_.SetFont(kFontCourier);
     if (creature) {
-        painter_.DrawImage(x - 2, y - 10, *Part(TCardPart::Frame), a + 0x808080);
-        painter_.SetFont(kFontCourier);
         CentredText(x + 77, y - 6, numbers, std::to_string(cost));
         CentredText(x + 9, y + 78, numbers, attack < 0 ? "?" : std::to_string(attack));
         CentredText(life < 10 ? x + 77 : x + 76, y + 78, numbers, std::to_string(life));
         if (bonus < 0) painter_.TextOut(x + 85, y + 60, a + 0xEE0000, std::to_string(bonus), taRight);
         if (bonus > 0) painter_.TextOut(x + 85, y + 60, a + 0x00EE00, "+" + std::to_string(bonus), taRight);
     } else {
-        painter_.SetFont(kFontCourier);
         CentredText(x + 61, y + 7, numbers, std::to_string(cost));
     }
     if ((flags & kCardDimmed) != 0) {

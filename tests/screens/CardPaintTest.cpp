@@ -76,7 +76,7 @@ public:
         return "?";
     }
 
-    // What the spec's primitives draw, summarised the same way.
+    // What the painter's primitives draw for the stated positions, summarised the same way.
     std::string Image(TCardPart part, int x, int y, std::uint32_t colour, int n = 4) const {
         const TDxManagedTexture& im = *cards.Part(part);
         return kPartNames[static_cast<int>(part)] + std::string(" ") + PixelBox(x, y, im.width, im.height) +
