@@ -69,17 +69,10 @@ void StartLog(const TStartOptions& options) {
     ConsoleImportant(std::string("Game launched at ") + stamp, -1);
 }
 
-// The game's six fonts into painter slots 1..6: 16-point, 24, 25, 14, courier, digits.
-// Called before rendering is allowed, so the main thread draws no text meanwhile.
+// The game's six fonts, before rendering is allowed, so the main thread draws no text meanwhile.
 void LoadFonts(TROZazo8& game) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
-    if (canvas == nullptr) return;
-    for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
-                             "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
-        const int soft = LoadSoftFont(file);
-        if (soft == 0 || canvas->Fonts().PrepareFont(soft) == 0)
-            LogWrite(std::string("Font not loaded: ") + file);
-    }
+    if (canvas != nullptr) LoadGameFonts(canvas->Fonts());
 }
 
 // Runs a game object headless with only this scene and writes the frame asked for.
