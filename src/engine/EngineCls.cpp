@@ -180,6 +180,7 @@ void TUIScene::EnsureRoot() {
     root_ = root.get();
     UIAttach(std::move(root), nullptr);
     root_->order = zOrder;
+    BuildUI(*root_);
 }
 
 void TUIScene::SetStatus(std::uint8_t value) {
@@ -230,21 +231,22 @@ void TUIScene::RenderScene() {
     if (painter != nullptr && !offscreen) DrawShadow(*painter);
     EventSignal("Scenes\\" + name_ + "\\BeforeRender", 0);
     if (background_ != 0) ImageManager().DrawImageHandle(background_, 0, 0, 0, 0, 0, 0, 0xFF808080);
-    if (painter != nullptr) RenderContent(*painter);
     bool hasRoot = false;
     {
         TUIGuard guard;
         hasRoot = IsLiveRoot(root_);
     }
-    if (!hasRoot) return;
-    EventSignal("Scenes\\" + name_ + "\\BeforeUIRender", 0);
-    try {
-        TUIGuard guard;
-        if (painter != nullptr && IsLiveRoot(root_)) DrawUI(*painter, *root_);
-    } catch (const std::exception& e) {
-        throw EError("UI.DrawUI " + name_ + " Err " + MessageText(e));
+    if (hasRoot) {
+        EventSignal("Scenes\\" + name_ + "\\BeforeUIRender", 0);
+        try {
+            TUIGuard guard;
+            if (painter != nullptr && IsLiveRoot(root_)) DrawUI(*painter, *root_);
+        } catch (const std::exception& e) {
+            throw EError("UI.DrawUI " + name_ + " Err " + MessageText(e));
+        }
     }
-    EventSignal("Scenes\\" + name_ + "\\AfterUIRender", 0);
+    if (painter != nullptr) RenderAfterUI(*painter);
+    if (hasRoot) EventSignal("Scenes\\" + name_ + "\\AfterUIRender", 0);
 }
 
 bool TUIScene::IsInputScene() const {

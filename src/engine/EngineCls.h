@@ -145,8 +145,10 @@ public:
 protected:
     // Makes the root control, named like the scene (a plain control over the screen unless overridden).
     virtual std::unique_ptr<TUIControl> MakeRoot();
-    // Draws what lies between the background and the UI tree (nothing unless overridden).
-    virtual void RenderContent(TDXPainter8& /*painter*/) {}
+    // Fills a root just added to the toolkit's trees (nothing unless overridden).
+    virtual void BuildUI(TUIControl& /*root*/) {}
+    // Draws the scene's own picture over its UI tree (nothing unless overridden).
+    virtual void RenderAfterUI(TDXPainter8& /*painter*/) {}
 
 private:
     void EnsureRoot();

@@ -10,6 +10,7 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/ConsoleScene.h"
 
 #include <cctype>
 #include <ctime>
@@ -194,6 +195,9 @@ int RunGame(const TStartOptions& options) {
     LoadFonts(game);
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
+    TConsoleScene console;
+    game.AddScene(&console);
+    RegisterConsoleToggle(console);
     game.AllowRendering(true);
 
     while (!game.LoopFinished()) {
@@ -208,6 +212,8 @@ int RunGame(const TStartOptions& options) {
         }
     }
     game.Stop();
+    UnregisterConsoleToggle();
+    game.RemoveScene(&console);
     game.RemoveScene(start.get());
     ThreadUnregister();
     return 0;
