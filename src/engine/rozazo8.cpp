@@ -382,6 +382,9 @@ bool TROZazo8::Process() {
         }
         if (calls == 6) scene->backlogMs = 0;
     }
+    // An effect ends in a frame: one that finished last frame (its scene maybe frozen
+    // meanwhile) is freed and reported only when another frame comes.
+    for (const TGameScene* scene : scenes) redraw = redraw || scene->Effect() != nullptr;
     return redraw;
 }
 
