@@ -120,15 +120,19 @@ void TConsoleScene::RenderAfterUI(TDXPainter8& painter) {
     const std::uint32_t held = ConsoleHeld();
     painter.SetClipping(TRectI{r.left, r.top, r.right, r.bottom});
     painter.SetFont(kConsoleFont);
+    // Fewer lines than the area holds sit at its bottom, under the input line's eye.
+    const int top =
+        r.top + std::max(0, (r.bottom - r.top) - static_cast<int>(held) * kConsoleLineHeight) - area->scrollY;
     for (std::uint32_t i = 0; i < held; ++i) {
-        const int y = r.top + static_cast<int>(i) * kConsoleLineHeight - area->scrollY;
+        const int y = top + static_cast<int>(i) * kConsoleLineHeight;
         if (y + kConsoleLineHeight <= r.top || y >= r.bottom) continue;
         const TConsoleLine line = ConsoleLine(total - held + 1 + i);
         painter.TextOut(r.left + 2, y, ConsoleColour(line.attribute), line.text);
     }
     painter.RestoreClipping();
-    painter.DrawLine(static_cast<float>(r.left), static_cast<float>(r.bottom - 1),
-                     static_cast<float>(r.right - 1), static_cast<float>(r.bottom - 1), kBottomLineColour);
+    // Just below the area, so it never crosses the newest line.
+    painter.DrawLine(static_cast<float>(r.left), static_cast<float>(r.bottom),
+                     static_cast<float>(r.right - 1), static_cast<float>(r.bottom), kBottomLineColour);
 }
 
 void TConsoleScene::ExecuteTyped(std::string_view line) {
