@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace dm {
 namespace {
@@ -60,8 +63,24 @@ void TGameScene::ClearKeyBuffer() {
     keyRead_ = keyWrite_ = 0;
 }
 
+namespace {
+std::mutex detachedMutex;
+std::vector<std::unique_ptr<TSceneEffect>> detachedEffects;
+} // namespace
+
 void TGameScene::SetEffect(std::unique_ptr<TSceneEffect> effect) {
-    effect_ = std::move(effect);
+    std::unique_ptr<TSceneEffect> old = std::exchange(effect_, std::move(effect));
+    if (!old) return;
+    const std::lock_guard lock(detachedMutex);
+    detachedEffects.push_back(std::move(old));
+}
+
+void FreeDetachedEffects() {
+    std::vector<std::unique_ptr<TSceneEffect>> gone;
+    {
+        const std::lock_guard lock(detachedMutex);
+        gone.swap(detachedEffects);
+    }
 }
 
 TGameScene* SceneFromTag(std::int32_t tag) {

@@ -81,7 +81,8 @@ public:
     // The class name used in error messages.
     virtual std::string_view ClassName() const { return "TGameScene"; }
 
-    // Attaches an effect, replacing one already attached; nullptr detaches.
+    // Attaches an effect, replacing one already attached; nullptr detaches. A detached
+    // effect waits for FreeDetachedEffects, as its textures belong to the main thread.
     void SetEffect(std::unique_ptr<TSceneEffect> effect);
     TSceneEffect* Effect() const { return effect_.get(); }
     // The scene's handle for event tags.
@@ -105,6 +106,8 @@ private:
 
 // The scene a tag stands for, or nullptr when no live scene has that handle.
 TGameScene* SceneFromTag(std::int32_t tag);
+// Frees the effects detached from their scenes (the main thread, once per frame and at shutdown).
+void FreeDetachedEffects();
 
 // A UI scene: its root control is visible and enabled exactly while the scene is
 // active. Screens derive from it and build their controls below Root().

@@ -440,6 +440,7 @@ void TROZazo8::RenderFrame() {
         painter_->Clear(0xFF000000);
         painter_->EndPaint();
     }
+    FreeDetachedEffects();
     for (const std::int32_t handle : finished) EventSignal("ENGINE\\EffectDone", handle);
     for (TGameScene* scene : active) DrawScene(*scene);
     if (mouseVisible_) DrawCursor();
@@ -832,6 +833,7 @@ void TROZazo8::ShutDown(bool started) {
         EventUnsubscribe(this);
         UIUnregisterInput();
         UnregisterSceneEvents();
+        FreeDetachedEffects();
         SetScenePainter(nullptr);
         capture_.reset();
         DoneGraph();
