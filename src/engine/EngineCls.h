@@ -133,7 +133,7 @@ public:
 
     const std::string& Name() const { return name_; }
     // The root control, nullptr before the scene first had one or once it was destroyed
-    // (the caller holds the "UI" section).
+    // (valid while the caller holds the "UI" section).
     TUIControl* Root() const;
     int BackgroundImage() const { return background_; }
     // Fills the screen with the global shadow when this scene lies right above it: its root
