@@ -8,6 +8,7 @@
 #include "engine/SdlGameWindow.h"
 #include "engine/rozazo8.h"
 #include "engine/stdEffects.h"
+#include "engine2/ImageMan.h"
 #include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
 #include "foundation/CmdProc.h"
@@ -233,6 +234,36 @@ TEST_F(Scenes, TheRootFollowsTheStatusAndRenderingSignalsInOrder) {
     scene.SetStatus(ssFrozen);
     TUIGuard guard;
     EXPECT_FALSE(scene.Root()->visible || scene.Root()->enabled);
+}
+
+TEST(UIScenePicture, AScreenWithAPictureHasItsRootAtOnceAndDrawsThePictureFirst) {
+    UIReset();
+    static std::vector<std::string> drawn;
+    static const bool registered = [] {
+        ImageManager().RegisterDrawer(
+            "scenetest\\", [](int, TImgDescriptor&) {},
+            [](const TImgDescriptor& image, int x, int y, int, int, int, int, std::uint32_t colour) {
+                char line[96];
+                std::snprintf(line, sizeof line, "%s %d,%d %08X", image.subName.c_str(), x, y, colour);
+                drawn.emplace_back(line);
+            });
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    drawn.clear();
+    TUIScene scene("Menu", 7, "scenetest\\back");
+    EXPECT_EQ(scene.flag, 7);
+    EXPECT_FALSE(scene.transparent);
+    EXPECT_NE(scene.BackgroundImage(), 0);
+    {
+        TUIGuard guard;
+        ASSERT_NE(scene.Root(), nullptr);
+        EXPECT_FALSE(scene.Root()->visible || scene.Root()->enabled) << "hidden until shown";
+    }
+    scene.RenderScene();
+    EXPECT_EQ(drawn, std::vector<std::string>{"BACK 0,0 FF808080"});
+    EXPECT_THROW(TUIScene("Long", 0, "scenetest\\" + std::string(60, 'x')), EError);
+    UIReset();
 }
 
 TEST_F(Scenes, ControlTimersRunOncePerPassWhateverTheNumberOfScenes) {
