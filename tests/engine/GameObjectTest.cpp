@@ -598,6 +598,24 @@ TEST_F(GameObject, AltF9RecordsEverySecondFrameHalvedUntilStopped) {
     game_->RemoveScene(&scene);
 }
 
+TEST_F(GameObject, AltF1WritesTheFrameLogAndTheUIDump) {
+    ASSERT_TRUE(Start());
+    {
+        TUIGuard guard;
+        UICreate<TUIControl>(nullptr, 0, 0, 10, 10)->name = "Dumped";
+    }
+    Push(test::Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    Pass(10);
+    Push(test::Key(true, SDL_SCANCODE_F1, SDLK_F1));
+    Pass(10);
+    Pass(10); // the key state is read at the start of a pass
+    const std::string dump = test::ReadText(UserPath("UIdata.log"));
+    EXPECT_TRUE(dump.starts_with("Modal: 00000000\nFocused: ")) << dump;
+    EXPECT_NE(dump.find("TUIControl:Dumped = "), std::string::npos) << dump;
+    EXPECT_TRUE(std::filesystem::exists(UserPath("framelog.log")));
+    UIReset();
+}
+
 TEST_F(GameObject, AltEnterTogglesFullScreenKeepingTheAspect) {
     ASSERT_TRUE(Start());
     Push(test::Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
