@@ -49,12 +49,11 @@ T& Attach(TGameScene& scene, std::unique_ptr<T> effect) {
     return attached;
 }
 
-// A render target of the given size cleared to transparent black; throws when the device has none.
+// A render target of the given size (the effects clear it before each use); throws without a format.
 TDxManagedTexture* MakeTarget(int width, int height, std::string_view name, int format) {
     if (format == 0) throw EError("no render target format");
-    TDxManagedTexture* texture = TextureMan()->AllocImage(std::max(width, 1), std::max(height, 1), name,
-                                                          afRenderTarget | afOwnTexture, format, -1, -1);
-    return texture;
+    return TextureMan()->AllocImage(std::max(width, 1), std::max(height, 1), name,
+                                    afRenderTarget | afOwnTexture, format, -1, -1);
 }
 
 void FreeTarget(TDxManagedTexture*& texture) {
