@@ -160,6 +160,7 @@ void UIDestroy(TUIControl* control) {
     ClearIfWithin(m.hover, control);
     ClearIfWithin(m.currentWindow, control);
     ClearIfWithin(m.modal, control);
+    std::erase_if(m.modalStack, [&](const TUIControl* c) { return c->IsWithin(control); });
     ClearIfWithin(m.captured, control);
     ClearIfWithin(m.hint, control);
     ClearIfWithin(m.dragged, control);

@@ -327,6 +327,8 @@ struct TUIModule {
     TUIControl* hover = nullptr;                    // HoverControl
     TUIWindow* currentWindow = nullptr;
     TUIControl* modal = nullptr; // ModalControl
+    // The roots that were modal before the current one, lowest z-order first (window effects keep it).
+    std::vector<TUIControl*> modalStack;
     TUIScrollBar* captured = nullptr;
     int clippingMode = 0; // MouseClipping: 0 off, 1 clamp, 2 warp and drop, 3 warp and clamp
     TUIRect clipping;

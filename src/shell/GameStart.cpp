@@ -12,6 +12,7 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/ConsoleScene.h"
 
 #include <cctype>
 #include <ctime>
@@ -192,6 +193,9 @@ int RunGame(const TStartOptions& options) {
     SoundSignalStoredVolumes();
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
+    TConsoleScene console;
+    game.AddScene(&console);
+    RegisterConsoleToggle(console);
     game.AllowRendering(true);
 
     while (!game.LoopFinished()) {
@@ -207,6 +211,8 @@ int RunGame(const TStartOptions& options) {
     }
     SoundStop();
     game.Stop();
+    UnregisterConsoleToggle();
+    game.RemoveScene(&console);
     game.RemoveScene(start.get());
     ThreadUnregister();
     return 0;
