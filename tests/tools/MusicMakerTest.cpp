@@ -45,6 +45,17 @@ double Fundamental(const std::vector<float>& stereo, int rate) {
     return 0;
 }
 
+// Expects read to refuse its source with a message holding the given words.
+template <typename TRead>
+void ExpectRefused(const TRead& read, const std::string& words) {
+    try {
+        read();
+        ADD_FAILURE() << "accepted";
+    } catch (const TScoreError& e) {
+        EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+}
+
 TEST(MusicMaker, PartsLandInTheirCellsAndTheModulePlaysItsRows) {
     const TXmSong song = Read(R"(title Cells
 tempo 120
@@ -119,12 +130,7 @@ TEST(MusicMaker, FaultySourcesAreRefusedNamingTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            Read(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const TScoreError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        ExpectRefused([&] { Read(c.text); }, c.message);
     }
 }
 
@@ -159,12 +165,7 @@ bell freq=1000 dur=0.4
              {"effect a.wav\n", "the effect a.wav has no layers"},
          }) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(
-            try { ReadEffects(text); } catch (const TScoreError& e) {
-                EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-                throw;
-            },
-            TScoreError);
+        ExpectRefused([&] { ReadEffects(text); }, message);
     }
 }
 

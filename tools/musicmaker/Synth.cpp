@@ -193,24 +193,16 @@ void Held(TXmInstrument& in, int attack, int level, int fadeout) {
     in.fadeout = fadeout;
 }
 
-TXmInstrument Harp() {
+// A plucked string instrument sounding the given note when played at its own rate.
+TXmInstrument Plucked(std::string_view name, int midi, double seconds, double damping, double brightness,
+                      std::uint32_t seed, int fadeout) {
     TXmInstrument in;
-    in.name = "harp";
-    const int period = PeriodOf(60);
-    Store(in, Pluck(period, 2.6, 0.9985, 0.5, 11));
+    in.name = name;
+    const int period = PeriodOf(midi);
+    Store(in, Pluck(period, seconds, damping, brightness, seed));
     SetPitch(in, static_cast<double>(kSynthRate) /
                      (period - 0.5)); // the averaging shortens the loop by half a sample
-    Struck(in, 900);
-    return in;
-}
-
-TXmInstrument Pizzicato() {
-    TXmInstrument in;
-    in.name = "pizz";
-    const int period = PeriodOf(55);
-    Store(in, Pluck(period, 0.9, 0.992, 0.35, 12));
-    SetPitch(in, static_cast<double>(kSynthRate) / (period - 0.5));
-    Struck(in, 2000);
+    Struck(in, fadeout);
     return in;
 }
 
@@ -338,8 +330,8 @@ using TMaker = TXmInstrument (*)();
 
 const std::map<std::string, TMaker, std::less<>>& Makers() {
     static const std::map<std::string, TMaker, std::less<>> kMakers = {
-        {"harp", Harp},
-        {"pizz", Pizzicato},
+        {"harp", [] { return Plucked("harp", 60, 2.6, 0.9985, 0.5, 11, 900); }},
+        {"pizz", [] { return Plucked("pizz", 55, 0.9, 0.992, 0.35, 12, 2000); }},
         {"bell", Bell},
         {"strings", Strings},
         {"choir", Choir},
