@@ -77,10 +77,10 @@ order s s
         int row, channel, note, volume;
     };
     const TExpected expected[] = {
-        {0, 0, 49, 40}, {4, 0, kXmNoteOff, -1}, {8, 0, 53, 40}, // C-4, a rest, E-4
+        {0, 0, 49, 40}, {4, 0, kXmNoteOff, -1}, {8, 0, 53, 38}, // C-4, a rest, E-4 on a weaker beat
         {0, 1, 49, 20}, {0, 2, 53, 20},         {0, 3, 56, 20}, // C E G from c4
         {8, 1, 0, -1},  {8, 2, 0, -1},          {8, 3, 58, 20}, // Am keeps C and E, G moves to A
-        {0, 4, 25, 30}, {8, 4, 41, 30},                         // C-2, then the fifth of Am from A-2
+        {0, 4, 25, 30}, {8, 4, 41, 27},                         // C-2, then the fifth of Am from A-2
         {0, 5, 37, 64}, {4, 5, 37, 38},         {8, 5, 37, 22}, // full, soft and ghost hits
         {12, 5, 0, -1},
     };
@@ -94,7 +94,8 @@ order s s
 }
 
 TEST(MusicMaker, InstrumentsSoundAtTheirNotesPitch) {
-    for (const char* name : {"harp", "pizz", "bell", "strings", "choir", "brass", "bass", "flute"}) {
+    for (const char* name :
+         {"harp", "pizz", "bell", "strings", "violins", "choir", "brass", "bass", "flute"}) {
         SCOPED_TRACE(name);
         const bool low = std::string_view(name) == "bass";
         const TXmSong song = Read(std::string("title P\ntempo 120\nsection s 1\nchords A\nmelody ") + name +

@@ -324,6 +324,13 @@ private:
                                             rowsPerBar_)];
     }
 
+    // The weight of a note by where it falls: full on the bar, a little less on the
+    // other beats, less again between them, so tunes and accompaniments breathe.
+    double Accent(int row) const {
+        if (row % rowsPerBar_ == 0) return 1.0;
+        return row % kRowsPerBeat == 0 ? 0.9 : 0.78;
+    }
+
     void Play(const TPart& part, int row, int channel, int midi, double level, int pan) {
         const int note = midi - 11; // the module's C-0 is MIDI 12
         if (note < 1 || note > 96) Fail(part.line, "a note out of the module's range in part " + part.label);
@@ -350,7 +357,8 @@ private:
             if (note == "r")
                 Cell(row, channel).note = kXmNoteOff;
             else if (note != "-")
-                Play(part, row, channel, Note(part.line, note) + part.shift, 1.0, part.pan);
+                Play(part, row, channel, Note(part.line, note) + part.shift, 0.5 + 0.5 * Accent(row),
+                     part.pan);
             row += length;
         }
         if (row < rows_) Cell(row, channel).note = kXmNoteOff;
@@ -386,7 +394,8 @@ private:
                 Play(part, row, channel, part.low, level, part.pan);
             } else {
                 if (c < '1' || c > '9') Fail(part.line, std::string("a chord tone is 1 to 9, not ") + c);
-                Play(part, row, channel, ToneFromRoot(ChordAt(row), part.low, c - '0'), 1.0, part.pan);
+                Play(part, row, channel, ToneFromRoot(ChordAt(row), part.low, c - '0'), Accent(row),
+                     part.pan);
             }
         }
     }

@@ -227,6 +227,19 @@ TXmInstrument Strings() {
     return in;
 }
 
+// A smaller, brighter string section for tunes: a quicker bow and a gentle vibrato.
+TXmInstrument Violins() {
+    static constexpr int kDetunes[] = {-1, 1};
+    TXmInstrument in = Looped(
+        "violins", PeriodOf(67), 256, kDetunes,
+        [](int h) { return 1.0 / h / std::sqrt(1 + std::pow(h * 392.0 / 3000, 2)); }, 8000, 26);
+    Held(in, 5, 58, 800);
+    in.vibratoDepth = 3;
+    in.vibratoRate = 5;
+    in.vibratoSweep = 30;
+    return in;
+}
+
 TXmInstrument Choir() {
     static constexpr int kDetunes[] = {-1, 0, 1};
     const double hz = static_cast<double>(kSynthRate) / PeriodOf(57);
@@ -334,6 +347,7 @@ const std::map<std::string, TMaker, std::less<>>& Makers() {
         {"pizz", [] { return Plucked("pizz", 55, 0.9, 0.992, 0.35, 12, 2000); }},
         {"bell", Bell},
         {"strings", Strings},
+        {"violins", Violins},
         {"choir", Choir},
         {"brass", Brass},
         {"bass", Bass},
