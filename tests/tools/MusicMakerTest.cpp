@@ -128,6 +128,10 @@ TEST(MusicMaker, FaultySourcesAreRefusedNamingTheLine) {
         {head + "pad strings\n", "the piece has no order of sections"},
         {"title F\nsection s 1\nuse t\n", "line 3: no earlier section t"},
         {"tempo 20\n", "line 1: 20 is not a whole number from 32 to 255"},
+        {head + ": c4:16\norder s\n", "line 5: a part opens with its name"},
+        {head + "drum kick : | |\norder s\n", "line 5: the part drum has no rhythm"},
+        {head + "section s 1\n", "line 5: a second section named s"},
+        {head + "beats 3\n", "line 5: beats is set before the first section"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

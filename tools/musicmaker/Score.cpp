@@ -160,6 +160,7 @@ TKind KindOf(int line, std::string_view label) {
 TPart ReadPart(int line, const std::string& text, const TSection& section) {
     const std::size_t colon = text.find(':');
     const std::vector<std::string> words = Words(text.substr(0, colon));
+    if (words.empty()) Fail(line, "a part opens with its name");
     TPart part;
     part.line = line;
     part.label = words[0];
@@ -229,10 +230,11 @@ TPiece ParsePiece(std::string_view text) {
         const std::vector<std::string> words = Words(content);
         const std::string& key = words[0];
         if (key == "title") {
-            piece.title = content.substr(content.find("title") + 6);
+            piece.title = content.substr(std::min(content.size(), content.find("title") + 6));
         } else if (key == "tempo" && words.size() == 2) {
             piece.tempo = Whole(line, words[1], 32, 255);
         } else if (key == "beats" && words.size() == 2) {
+            if (section) Fail(line, "beats is set before the first section");
             piece.beats = Whole(line, words[1], 2, 8);
         } else if (key == "gain" && words.size() == 2) {
             piece.gain = Number(line, words[1]);
@@ -240,6 +242,9 @@ TPiece ParsePiece(std::string_view text) {
             piece.order.assign(words.begin() + 1, words.end());
             piece.orderLine = line;
         } else if (key == "section" && words.size() == 3) {
+            if (std::any_of(piece.sections.begin(), piece.sections.end(),
+                            [&](const TSection& s) { return s.name == words[1]; }))
+                Fail(line, "a second section named " + words[1]);
             piece.sections.push_back(
                 {words[1], Whole(line, words[2], 1, 256 / (kRowsPerBeat * piece.beats)), {}, {}});
             section = &piece.sections.back();
@@ -382,6 +387,7 @@ private:
         std::string pattern;
         for (const char c : part.content)
             if (c != ' ' && c != '\t' && c != '|' && c != '\r') pattern += c;
+        if (pattern.empty()) Fail(part.line, "the part " + part.label + " has no rhythm");
         const int channel = layout_.firstChannel.at(part.label);
         for (int row = 0; row < rows_; ++row) {
             const char c = pattern[static_cast<std::size_t>(row) % pattern.size()];

@@ -8,7 +8,6 @@
 
 #include "audiogen/AudioGen.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
