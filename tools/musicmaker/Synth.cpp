@@ -53,6 +53,7 @@ void SetUnpitched(TXmInstrument& in) {
     SetPitch(in, MidiHz(60));
 }
 
+// Keeps the values as the instrument's 16-bit sample, the loudest at about -1 dB.
 void Store(TXmInstrument& in, const std::vector<double>& values) {
     double peak = 1e-9;
     for (const double v : values) peak = std::max(peak, std::abs(v));
