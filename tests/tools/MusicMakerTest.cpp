@@ -6,6 +6,7 @@
 #include "Synth.h"
 #include "audio/MusicSources.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace dm {
@@ -136,6 +137,39 @@ TEST(MusicMaker, FaultySourcesAreRefusedNamingTheLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ExpectRefused([&] { Read(c.text); }, c.message);
+    }
+}
+
+TEST(MusicMaker, SongsOutsideTheModuleFormatAreRefused) {
+    const auto valid = [] {
+        TXmSong song;
+        song.channels = 2;
+        TXmInstrument in;
+        in.data.assign(100, 0);
+        song.instruments.push_back(in);
+        song.patterns.push_back(std::vector<TXmCell>(2 * 4));
+        return song;
+    };
+    EXPECT_NO_THROW(WriteExtendedModule(valid()));
+    const std::function<void(TXmSong&)> faults[] = {
+        [](TXmSong& s) { s.channels = 33; },
+        [](TXmSong& s) { s.patterns[0].pop_back(); },                 // half a row
+        [](TXmSong& s) { s.patterns[0].assign(2 * 257, TXmCell{}); }, // 257 rows
+        [](TXmSong& s) { s.patterns[0][0].volume = 65; },
+        [](TXmSong& s) { s.patterns[0][0].note = kXmNoteOff + 1; },
+        [](TXmSong& s) { s.order = {1}; },                                                     // no pattern 1
+        [](TXmSong& s) { s.instruments[0].loopStart = 60, s.instruments[0].loopLength = 41; }, // past the end
+        [](TXmSong& s) {
+            s.instruments[0].envelope.assign(13, {0, 64});
+        },
+        [](TXmSong& s) { s.instruments[0].relativeNote = 96; },
+        [](TXmSong& s) { s.instruments.clear(); },
+    };
+    for (std::size_t i = 0; i < std::size(faults); ++i) {
+        SCOPED_TRACE(i);
+        TXmSong song = valid();
+        faults[i](song);
+        EXPECT_THROW(WriteExtendedModule(song), std::invalid_argument);
     }
 }
 

@@ -105,7 +105,6 @@ void PutXmPattern(std::vector<std::uint8_t>& out, const std::vector<TXmCell>& ce
             packed.push_back(static_cast<std::uint8_t>(cell.panning));
         }
     }
-    if (packed.size() > 0xFFFF) throw std::invalid_argument("extended module: a pattern is too large");
     PutLittleEndian(out, 9, 4);
     out.push_back(0);
     PutLittleEndian(out, static_cast<std::uint32_t>(rows), 2);
