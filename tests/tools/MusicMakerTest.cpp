@@ -163,6 +163,7 @@ TEST(MusicMaker, SongsOutsideTheModuleFormatAreRefused) {
             s.instruments[0].envelope.assign(13, {0, 64});
         },
         [](TXmSong& s) { s.instruments[0].relativeNote = 96; },
+        [](TXmSong& s) { s.instruments[0].sustainPoint = 0; }, // no envelope to hold in
         [](TXmSong& s) { s.instruments.clear(); },
     };
     for (std::size_t i = 0; i < std::size(faults); ++i) {

@@ -118,6 +118,10 @@ void PutXmInstrument(std::vector<std::uint8_t>& out, const TXmInstrument& in) {
     CheckRange(in.finetune, -128, 127, "finetune");
     CheckRange(static_cast<int>(in.envelope.size()), 0, 12, "envelope");
     CheckRange(in.fadeout, 0, 4095, "fadeout");
+    CheckRange(in.sustainPoint, -1, static_cast<int>(in.envelope.size()) - 1, "sustain point");
+    CheckRange(in.vibratoDepth, 0, 15, "vibrato depth");
+    CheckRange(in.vibratoRate, 0, 63, "vibrato rate");
+    CheckRange(in.vibratoSweep, 0, 255, "vibrato sweep");
     if (in.loopLength > 0 && in.loopStart + in.loopLength > in.data.size())
         throw std::invalid_argument("extended module: a loop past the sample's end");
     const std::size_t start = out.size();
@@ -129,6 +133,7 @@ void PutXmInstrument(std::vector<std::uint8_t>& out, const TXmInstrument& in) {
     out.insert(out.end(), 96, 0); // every note plays sample 0
     for (std::size_t i = 0; i < 12; ++i) {
         const auto point = i < in.envelope.size() ? in.envelope[i] : std::pair<int, int>{0, 0};
+        CheckRange(point.first, 0, 0xFFFF, "envelope tick");
         CheckRange(point.second, 0, 64, "envelope level");
         PutLittleEndian(out, static_cast<std::uint32_t>(point.first), 2);
         PutLittleEndian(out, static_cast<std::uint32_t>(point.second), 2);
@@ -147,10 +152,9 @@ void PutXmInstrument(std::vector<std::uint8_t>& out, const TXmInstrument& in) {
     PutLittleEndian(out, static_cast<std::uint32_t>(in.fadeout), 2);
     out.resize(start + 263, 0);
 
-    const std::size_t loopEnd = in.loopLength > 0 ? in.loopStart + in.loopLength : 0;
     PutLittleEndian(out, static_cast<std::uint32_t>(in.data.size() * 2), 4);
     PutLittleEndian(out, static_cast<std::uint32_t>(in.loopLength > 0 ? in.loopStart * 2 : 0), 4);
-    PutLittleEndian(out, static_cast<std::uint32_t>(loopEnd > 0 ? in.loopLength * 2 : 0), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(in.loopLength * 2), 4);
     out.push_back(static_cast<std::uint8_t>(in.volume));
     out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(in.finetune)));
     out.push_back(static_cast<std::uint8_t>(0x10 | (in.loopLength > 0 ? 1 : 0)));
