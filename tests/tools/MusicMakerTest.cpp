@@ -203,6 +203,8 @@ bell freq=1000 dur=0.4
               "line 2: a layer's times, pitches or cut-offs are out of range"},
              {"effect a.wav peak=2\ntone\n", "line 1: the peak is above 0, at most 1"},
              {"effect a.wav\n", "the effect a.wav has no layers"},
+             {"effect ../a.wav\ntone\n", "line 1: an effect's file is a plain name ending in .wav"},
+             {"effect a.ogg\ntone\n", "line 1: an effect's file is a plain name ending in .wav"},
          }) {
         SCOPED_TRACE(text);
         ExpectRefused([&] { ReadEffects(text); }, message);

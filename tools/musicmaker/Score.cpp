@@ -286,7 +286,8 @@ TPiece ParsePiece(std::string_view text) {
     return piece;
 }
 
-// Writes one part of a section into its pattern.
+// Writes a section's pattern: every part's notes, and a note-off on each channel the
+// section leaves silent so that nothing rings on from the section before.
 class TPatternWriter {
 public:
     TPatternWriter(const TPiece& piece, const TSection& section, const TLayout& layout)
@@ -505,6 +506,10 @@ std::vector<TEffectRecipe> ReadEffects(std::string_view text) {
         const std::vector<std::string> words = Words(content);
         if (words[0] == "effect") {
             if (words.size() < 2 || words.size() > 3) Fail(line, "expected: effect FILE [peak=N]");
+            const std::string& file = words[1];
+            if (file.size() < 5 || file.find_first_of("/\\:") != std::string::npos ||
+                file.compare(file.size() - 4, 4, ".wav") != 0)
+                Fail(line, "an effect's file is a plain name ending in .wav, not " + file);
             effects.push_back({words[1], 0.8, {}});
             if (words.size() == 3) {
                 if (words[2].rfind("peak=", 0) != 0) Fail(line, "expected peak=N");
