@@ -299,12 +299,16 @@ std::vector<std::uint8_t> EncodeReplay(const TReplay& replay) {
         payload.U32(r.seed);
         payload.I32(r.hash);
     }
-    TByteWriter out(kReplayHeaderSize + payload.Size());
+    return SealReplayPayload(payload.Data());
+}
+
+std::vector<std::uint8_t> SealReplayPayload(std::span<const std::uint8_t> payload) {
+    TByteWriter out(kReplayHeaderSize + payload.size());
     out.Bytes({reinterpret_cast<const std::uint8_t*>(kMagic.data()), kMagic.size()});
     out.U16(kReplayVersion);
-    out.U32(static_cast<std::uint32_t>(payload.Size()));
-    out.U32(Crc32(payload.Data()));
-    out.Bytes(payload.Data());
+    out.U32(static_cast<std::uint32_t>(payload.size()));
+    out.U32(Crc32(payload));
+    out.Bytes(payload);
     return out.Take();
 }
 

@@ -73,6 +73,8 @@ struct TReplay {
 
 // The file's bytes.
 std::vector<std::uint8_t> EncodeReplay(const TReplay& replay);
+// The file around a payload: magic, version, the payload's size and checksum.
+std::vector<std::uint8_t> SealReplayPayload(std::span<const std::uint8_t> payload);
 // Reads a replay file's bytes. A wrong magic, version, size or checksum, or a field
 // out of its range, is refused with TDecodeError and a message for the user.
 TReplay DecodeReplay(std::span<const std::uint8_t> bytes);
@@ -135,9 +137,9 @@ struct TPlaybackResult {
 // Plays replay on a fresh duel of the engine: the participants, seed and rules
 // recorded, every action started from the seed recorded with it (whoever chose it
 // may have drawn from the duel's generator), the computer's actions taken from the
-// file, every other action passing the checks a click passes. Stops at the first difference: an action that is not
-// possible or not the one recorded, a seed or hash that differs, a duel that ends
-// too early or not at all, or another winner. log (optional) gets the duel log.
+// file, every other action passing the checks a click passes. Stops at the first difference: an action that
+// is not possible or not the one recorded, a seed or hash that differs, a duel that ends too early or not at
+// all, or another winner. log (optional) gets the duel log.
 TPlaybackResult PlayReplay(const TReplay& replay, IDuelLogSink* log = nullptr);
 
 } // namespace dm

@@ -241,25 +241,6 @@ TEST(DuelReplay, DamagedFilesAreRefused) {
     }
 }
 
-// The file a writer would make of payload: the sample's magic and version, then the
-// payload's size and checksum (CRC-32, computed here on its own).
-std::vector<std::uint8_t> Resealed(const std::vector<std::uint8_t>& payload) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : payload) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    crc = ~crc;
-    std::vector<std::uint8_t> file = EncodeReplay(Sample().replay);
-    file.resize(kReplayHeaderSize);
-    for (std::size_t i = 0; i < 4; ++i) {
-        file[10 + i] = static_cast<std::uint8_t>(payload.size() >> (8 * i));
-        file[14 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    }
-    file.insert(file.end(), payload.begin(), payload.end());
-    return file;
-}
-
 std::vector<std::uint8_t> SamplePayload() {
     const std::vector<std::uint8_t> file = EncodeReplay(Sample().replay);
     return {file.begin() + kReplayHeaderSize, file.end()};
@@ -267,11 +248,11 @@ std::vector<std::uint8_t> SamplePayload() {
 
 TEST(DuelReplay, SealedFilesWithBadFieldsAreRefused) {
     const std::vector<std::uint8_t> payload = SamplePayload();
-    ASSERT_EQ(DecodeError(Resealed(payload)), "");
+    ASSERT_EQ(DecodeError(SealReplayPayload(payload)), "");
     // Every field cut short, with size and checksum to match.
     for (std::size_t size = 0; size < payload.size(); ++size) {
-        const std::string error =
-            DecodeError(Resealed(std::vector<std::uint8_t>(payload.begin(), payload.begin() + size)));
+        const std::string error = DecodeError(
+            SealReplayPayload(std::vector<std::uint8_t>(payload.begin(), payload.begin() + size)));
         EXPECT_NE(error.find("replay file: "), std::string::npos) << "cut at " << size << ": " << error;
     }
     constexpr std::size_t kInfo = 1 + 4;             // participants begin here
@@ -301,7 +282,7 @@ TEST(DuelReplay, SealedFilesWithBadFieldsAreRefused) {
     for (const TCase& c : cases) {
         std::vector<std::uint8_t> changed = payload;
         std::copy(c.bytes.begin(), c.bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(c.at));
-        const std::string error = DecodeError(Resealed(changed));
+        const std::string error = DecodeError(SealReplayPayload(changed));
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
 }
