@@ -347,6 +347,35 @@ TEST(DuelReplay, PlaybackRefusesMovesOfTheWrongComputer) {
     EXPECT_NE(PlayReplay(replay).error.find("action 3 is \""), std::string::npos) << PlayReplay(replay).error;
 }
 
+// An end of turn that a smart hint replaced ran nothing, so it is not recorded, and
+// the playback (which shows no hints) still ends the turns the person really ended.
+TEST(DuelReplay, EndOfTurnReplacedByAHintIsNotRecorded) {
+    test::TRecordingHost host;
+    TReplayRecorder recorder;
+    const auto duel = std::make_unique<TDuel>();
+    duel->info = {test::MakeInfo("Rowan", kLocalHuman, PickedDeck(41)),
+                  test::MakeInfo("Peer", kRemotePeer, PickedDeck(42))};
+    duel->seed = 6;
+    duel->host = host.Links();
+    duel->host.watcher = &recorder;
+    ASSERT_EQ(DuelStart(*duel), "");
+    DuelBegin(*duel);
+    TRandomChooser chooser;
+    chooser.NewDuel(6);
+    for (int n = 0; duel->state.winner == 0 && n < kActionLimit; ++n) {
+        const bool person = duel->Info(duel->state.current).controller == kLocalHuman;
+        host.showHint = person && n % 4 == 0;
+        const std::size_t recorded = recorder.Replay().actions.size();
+        if (host.showHint) {
+            RunAction(*duel, {kActionEndTurn, 0, 0, 0});
+            EXPECT_EQ(recorder.Replay().actions.size(), recorded);
+        } else {
+            RunAction(*duel, chooser.Choose(*duel));
+        }
+    }
+    ExpectPlaysBack({recorder.Replay(), duel->state.winner, DuelHash(duel->state)}, "hints");
+}
+
 TEST(DuelReplay, RecorderWritesIntoTheUserRoot) {
     TReplayRecorder recorder(UserReplayFolder());
     TSetup s = PeersDuel(5);
