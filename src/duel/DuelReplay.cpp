@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <system_error>
@@ -441,7 +443,8 @@ void TReplayRecorder::TimeLimitReached(const TDuel& duel) {
     if (!recording_) return;
     replay_.end = TReplayEnd::kTimeLimit;
     const std::int64_t age = duel.host.clock->NowMs() - duel.startTimeMs;
-    replay_.limitElapsedMs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(age, 0, UINT32_MAX));
+    replay_.limitElapsedMs = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(age, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 void TReplayRecorder::DuelDecided(const TDuel& duel) {
