@@ -96,7 +96,8 @@ std::filesystem::path UserReplayFolder();
 // Records the duels of the host it watches (set host.watcher before DuelStart); each
 // DuelStart begins a new recording. A duel resumed from a snapshot is not recorded.
 // With a folder, every decided duel is written there at once; a failed write goes to
-// the duel's log file and LastError, and the duel goes on.
+// the duel's log file and LastError, and the duel goes on. Like the duel it watches,
+// a recorder is used by one thread at a time.
 class TReplayRecorder : public IDuelWatcher {
 public:
     // An empty folder keeps replays in memory only.
