@@ -186,15 +186,27 @@ public:
         }
     }
 
-    // The computer plays what the file says, with the seed its own choice left.
+    // The computer plays what the file says, with the seed its own choice left. The
+    // turn flow trusts its computer, so the file's action passes the checks first.
     TDuelAction ChooseAction(TDuel& duel) override {
         if (error_.empty() && next_ >= replay_.actions.size()) {
             Fail("a computer is asked for an action after the last one (" + std::to_string(next_) + ")");
         }
-        if (!error_.empty()) return {}; // ends the turn: the duel only runs out
-        const TReplayAction& r = replay_.actions[next_];
-        duel.seed = r.seed;
-        return r.action;
+        if (error_.empty()) {
+            const TReplayAction& r = replay_.actions[next_];
+            if (r.player != duel.state.current) {
+                Fail("action " + std::to_string(next_ + 1) + " is the computer's (player " +
+                     std::to_string(duel.state.current) + "), the replay says \"" +
+                     ActionText(r.action, r.player) + "\"");
+            } else if (std::string refusal = CheckAction(duel, r.action); !refusal.empty()) {
+                Fail("action " + std::to_string(next_ + 1) + " (" + ActionText(r.action, r.player) +
+                     ") is not possible: " + refusal);
+            } else {
+                duel.seed = r.seed;
+                return r.action;
+            }
+        }
+        return {}; // ends the turn: after a difference the duel only runs out
     }
 
     // The time limit is the only timed rule that changes a duel, and it can strike

@@ -333,7 +333,7 @@ TEST(DuelReplay, PlaybackNamesTheFirstDifference) {
     }
 }
 
-// A computer that plays another computer's recorded moves must be on move for them.
+// The computer plays only its own recorded moves, and only those it could take.
 TEST(DuelReplay, PlaybackRefusesMovesOfTheWrongComputer) {
     test::TRandomComputer computer(4);
     TSetup s;
@@ -344,7 +344,13 @@ TEST(DuelReplay, PlaybackRefusesMovesOfTheWrongComputer) {
     TReplay replay = Record(s).replay;
     ASSERT_GT(replay.actions.size(), 3u);
     replay.actions[2].player = static_cast<std::uint8_t>(3 - replay.actions[2].player);
-    EXPECT_NE(PlayReplay(replay).error.find("action 3 is \""), std::string::npos) << PlayReplay(replay).error;
+    EXPECT_NE(PlayReplay(replay).error.find("action 3 is the computer's (player "), std::string::npos)
+        << PlayReplay(replay).error;
+    // An action the computer could not take is refused before the turn flow runs it.
+    replay.actions[2].player = static_cast<std::uint8_t>(3 - replay.actions[2].player);
+    replay.actions[2].action = {kActionUseAbility, 6, 0, 0};
+    EXPECT_NE(PlayReplay(replay).error.find("action 3 (player "), std::string::npos)
+        << PlayReplay(replay).error;
 }
 
 // An end of turn that a smart hint replaced ran nothing, so it is not recorded, and
