@@ -208,10 +208,14 @@ TChoiceAnswer TDeckChoice::Back() const {
 void TDeckChoice::ReceiveDeckList(const TServerDeckList& received, const TDeckList& onlineDefaults) {
     if (server_ == nullptr) return;
     ApplyServerDeckList(list_, *server_, onlineDefaults, received);
-    setup_.title = MentalPowerTitle(received.mentalPower);
-    if (setup_.priceOnline) setup_.priceLimit = received.mentalPower + kOnlinePriceAllowance;
+    ReceiveMentalPower(received.mentalPower);
     mentalPowerKnown_ = true;
     selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+}
+
+void TDeckChoice::ReceiveMentalPower(std::uint16_t mentalPower) {
+    setup_.title = MentalPowerTitle(mentalPower);
+    if (setup_.priceOnline) setup_.priceLimit = mentalPower + kOnlinePriceAllowance;
 }
 
 TStoreOutcome TDeckChoice::StoreEdited(const TDeck& deck) {
@@ -219,6 +223,17 @@ TStoreOutcome TDeckChoice::StoreEdited(const TDeck& deck) {
         StoreDeck(list_, deck, setup_.mode, setup_.mode == TDeckMode::Online ? server_ : nullptr);
     if (outcome.stored) Select(outcome.position);
     return outcome;
+}
+
+TChoiceSetup LeagueDeckChoice(const TLeagueGame& game) {
+    TChoiceSetup setup;
+    setup.title = "^Choose a deck for^ " + game.Character().name.Str();
+    setup.okEvent = "UI\\LEAGUE\\NEEDCHANGEDECK";
+    setup.backEvent = "UI\\LEAGUE\\BACKCHANGEDECK";
+    setup.mode = TDeckMode::League;
+    setup.priceLimit = game.mentalPower;
+    setup.pricing = LeaguePricing(game);
+    return setup;
 }
 
 // ---- Deck editor
@@ -334,6 +349,19 @@ TEditorConfirm TDeckEditor::Confirm() const {
     confirm.tournament = rules_.tournament;
     if (confirm.tournament) confirm.deck.name = {};
     return confirm;
+}
+
+TEditorMessageRoute RouteEditorMessage(std::uint8_t type) {
+    switch (type) {
+    case kMsgMentalPower:
+        return TEditorMessageRoute::MentalPower;
+    case kMsgDeckList:
+        return TEditorMessageRoute::DeckList;
+    case kMsgDeckCards:
+        return TEditorMessageRoute::DeckCards;
+    default:
+        return TEditorMessageRoute::Chat;
+    }
 }
 
 } // namespace dm

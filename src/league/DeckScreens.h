@@ -10,6 +10,7 @@
 
 #include "league/DeckMessages.h"
 #include "league/Decks.h"
+#include "league/League.h"
 
 #include <cstdint>
 #include <string>
@@ -108,6 +109,8 @@ public:
     // Online: the server's deck list arrived; the list is rebuilt after onlineDefaults,
     // the title shows the mental power and the commands work from now on.
     void ReceiveDeckList(const TServerDeckList& received, const TDeckList& onlineDefaults);
+    // Online: a reward notice brought a new mental power for the title (and the limit).
+    void ReceiveMentalPower(std::uint16_t mentalPower);
     // An edited deck is stored in the list (StoreDeck) and selected when stored; the
     // scene then writes the list (online: sends the returned store and delete messages).
     TStoreOutcome StoreEdited(const TDeck& deck);
@@ -127,6 +130,12 @@ private:
     std::uint32_t lastClickMs_ = 0;
     bool mentalPowerKnown_ = false;
 };
+
+// The choice window over a league character's decks (construct TDeckChoice on
+// game.decks): its title and events, and OK within the mental power, owned cards free.
+// The scene follows a stored or deleted deck with FollowStoredDeck / FollowDeletedDeck
+// and saves the game.
+TChoiceSetup LeagueDeckChoice(const TLeagueGame& game);
 
 // A rectangle of card pictures in the editor: its screen area, row height and columns.
 struct TCardArea {
@@ -213,5 +222,20 @@ private:
     int deckScroll_ = 0;
     int availableScroll_ = 0;
 };
+
+// Where the editor sends a server message of a type: a reward's mental power to the
+// choice window's title, the deck list to the hidden choice window, a deck's cards to
+// itself, anything else to the chat.
+enum class TEditorMessageRoute { MentalPower, DeckList, DeckCards, Chat };
+TEditorMessageRoute RouteEditorMessage(std::uint8_t type);
+
+// The one-time notes of the editor: smart hint 5 the first time it opens with the full
+// card list, the round-table note the first time it opens with a round table's picks.
+// Each is remembered by its (empty) marker file: shown while the file is missing.
+inline constexpr std::string_view kEditorHintMarker = "inf\\waseditor.dmr";
+inline constexpr std::string_view kRoundTableMarker = "inf\\wastable.dmr";
+inline constexpr int kEditorHint = 5;
+inline constexpr std::string_view kRoundTableNoteText =
+    "^In round table your deck~should contain 15 cards at least^";
 
 } // namespace dm

@@ -272,6 +272,9 @@ TEST(DeckChoiceOnline, CommandsWaitForTheMentalPowerAndOkChecksTheServersPrices)
     }
     choice.Select(3);
     EXPECT_EQ(choice.Edit().serverId, 72) << "a server deck's cards are asked for";
+    choice.ReceiveMentalPower(101);
+    EXPECT_EQ(choice.Title(), "^Your mental power:^ 101+200");
+    EXPECT_EQ(choice.Ok().step, TChoiceStep::Chosen) << "the limit rose to 301";
     const TChoiceAnswer deleted = choice.ConfirmDelete();
     EXPECT_EQ(deleted.step, TChoiceStep::Deleted);
     EXPECT_EQ(deleted.serverId, 72);
@@ -450,6 +453,34 @@ TEST(DeckEditor, ClicksAndTheWheelFindTheirCardsInBothAreas) {
     editor.Wheel(300, 100, -1000);
     editor.Clear();
     EXPECT_EQ(editor.DeckScroll(), 0);
+}
+
+TEST(DeckChoiceLeague, TheCharactersDecksWithinItsMentalPower) {
+    TLeagueGame game = test::MakeGame();
+    game.mentalPower = 100;
+    constexpr CardId kArmageddon = 116; // 200 mental power
+    game.decks.Deck(3) = MakeDeck({{kArmageddon, 1}}, "Dear");
+    TDeckChoice choice(game.decks);
+    choice.Open(LeagueDeckChoice(game));
+    EXPECT_EQ(choice.Title(), "^Choose a deck for^ Tester");
+    EXPECT_EQ(choice.Setup().okEvent, "UI\\LEAGUE\\NEEDCHANGEDECK");
+    EXPECT_EQ(choice.Setup().backEvent, "UI\\LEAGUE\\BACKCHANGEDECK");
+    choice.Select(3);
+    EXPECT_EQ(choice.Ok().message, kPriceTooHighText);
+    game.ownedCards[kArmageddon - 1] = 1;
+    choice.Open(LeagueDeckChoice(game));
+    choice.Select(3);
+    EXPECT_EQ(choice.RowPrice(3), 0);
+    EXPECT_EQ(choice.Ok().step, TChoiceStep::Chosen);
+}
+
+TEST(DeckEditorMessages, EachTypeGoesWhereItBelongs) {
+    const std::pair<std::uint8_t, TEditorMessageRoute> cases[] = {
+        {38, TEditorMessageRoute::MentalPower}, {80, TEditorMessageRoute::DeckList},
+        {81, TEditorMessageRoute::DeckCards},   {82, TEditorMessageRoute::Chat},
+        {1, TEditorMessageRoute::Chat},
+    };
+    for (const auto& [type, route] : cases) EXPECT_EQ(RouteEditorMessage(type), route) << int(type);
 }
 
 } // namespace
