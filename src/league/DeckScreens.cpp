@@ -27,17 +27,17 @@ int MaxScrollOf(const TCardArea& area, std::size_t entries) {
     return std::max(0, rows * area.rowHeight + 30 - (area.bottom - area.top));
 }
 
+bool Inside(const TCardArea& area, int x, int y) {
+    return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+}
+
 // Entry index + 1 under a screen point of an area scrolled by scroll, 0 outside or past count.
 int EntryAt(const TCardArea& area, int scroll, std::size_t count, int x, int y) {
-    if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return 0;
+    if (!Inside(area, x, y)) return 0;
     const int column = (x - area.left) * area.columns / (area.right - area.left);
     const int row = (y - area.top + scroll) / area.rowHeight;
     const int index = row * area.columns + column;
     return static_cast<std::size_t>(index) < count ? index + 1 : 0;
-}
-
-bool Inside(const TCardArea& area, int x, int y) {
-    return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
 }
 
 } // namespace
@@ -254,14 +254,13 @@ void TDeckEditor::OpenWaiting(const TDeckRules& rules) {
 }
 
 void TDeckEditor::ReceiveDeck(const TDeck& deck) {
-    const TDeckRules rules = rules_;
-    Open(deck, rules, online_);
+    Open(deck, TDeckRules(rules_), online_);
 }
 
 void TDeckEditor::SetName(std::string_view name) {
     const std::size_t room = online_ ? kServerDeckNameCapacity : decltype(deck_.name)::kCapacity;
     deck_.name = {};
-    deck_.name.Set(name.substr(0, std::min(room, name.size())));
+    deck_.name.Set(name.substr(0, room));
     Refresh();
 }
 
@@ -279,9 +278,7 @@ void TDeckEditor::Refresh() {
 }
 
 bool TDeckEditor::AddAvailable(std::size_t index) {
-    if (index >= available_.size() || available_[index].free <= 0 ||
-        !DeckCanAdd(deck_, available_[index].card))
-        return false;
+    if (index >= available_.size() || !DeckCanAdd(deck_, available_[index].card)) return false;
     DeckAddCard(deck_, available_[index].card);
     Refresh();
     return true;
