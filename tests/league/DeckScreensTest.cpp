@@ -483,5 +483,49 @@ TEST(DeckEditorMessages, EachTypeGoesWhereItBelongs) {
     for (const auto& [type, route] : cases) EXPECT_EQ(RouteEditorMessage(type), route) << int(type);
 }
 
+TEST(DeckEditorOk, AnEditedDeckPassesTheRulesThenTheList) {
+    struct TCase {
+        const char* what;
+        int decks;
+        std::string name;
+        int cards; // copies of the tenth card
+        std::string_view message;
+        int selected; // after storing; 0 when refused
+    };
+    const TCase cases[] = {
+        {"a new name goes to the end", 5, "Mine", 3, "", 6},
+        {"a custom deck's name replaces it", 5, "DECK 4", 3, "", 5},
+        {"a default deck's name is refused", 5, "Deck 2", 3, kOverwriteDefaultText, 0},
+        {"a full list takes no more", 50, "Mine", 3, kTooManyDecksText, 0},
+        {"a full list still replaces", 50, "Deck 7", 3, "", 50},
+        {"the rules come first", 50, "Mine", 2, kTooFewCardsText, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDeckList list = MakeList(c.decks, 2);
+        const TDeckList before = list;
+        TDeckChoice choice(list);
+        choice.Open({});
+        TDeckEditor editor;
+        editor.Open(choice.New().deck, {}, false);
+        for (CardId card = 30; card < 40; ++card) {
+            const int copies = card == 39 ? c.cards : 3;
+            editor.ShowElement(CardInfo(card).element);
+            for (int i = 0; i < copies; ++i) ASSERT_TRUE(editor.AddAvailable(IndexOf(editor, card)));
+        }
+        editor.SetName(c.name);
+        const TEditorConfirm confirm = editor.Confirm();
+        std::string message = confirm.refusal;
+        if (message.empty()) message = choice.StoreEdited(confirm.deck).message;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(choice.Selected(), c.selected);
+        if (c.selected != 0) {
+            EXPECT_EQ(list.Deck(c.selected), confirm.deck);
+        } else {
+            EXPECT_EQ(list, before);
+        }
+    }
+}
+
 } // namespace
 } // namespace dm
