@@ -134,7 +134,7 @@ private:
 // The choice window over a league character's decks (construct TDeckChoice on
 // game.decks): its title and events, and OK within the mental power, owned cards free.
 // The scene follows a stored or deleted deck with FollowStoredDeck / FollowDeletedDeck
-// and saves the game.
+// and saves the game. The pricing refers to game, which must outlive the setup.
 TChoiceSetup LeagueDeckChoice(const TLeagueGame& game);
 
 // A rectangle of card pictures in the editor: its screen area, row height and columns.
