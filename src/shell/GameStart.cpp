@@ -6,6 +6,7 @@
 #include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
 #include "engine2/ImageCodecs.h"
+#include "foundation/CmdProc.h"
 #include "foundation/Console.h"
 #include "foundation/ControlFiles2.h"
 #include "foundation/EventMan.h"
@@ -13,6 +14,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/ConsoleScene.h"
+#include "screens/customstyle.h"
+#include "screens/styles.h"
 
 #include <cctype>
 #include <ctime>
@@ -74,6 +77,16 @@ void StartLog(const TStartOptions& options) {
 void LoadFonts(TROZazo8& game) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
     if (canvas != nullptr) LoadGameFonts(canvas->Fonts());
+}
+
+// The control looks, the cursors, the console commands and the start-up script that
+// places the screens' controls.
+void LoadUI(TROZazo8& game) {
+    LoadButtonStyles();
+    InitMenuStyle();
+    InitCustomStyle("images\\StyleMain\\", 3);
+    InitCursors(game);
+    UIRegisterCommands();
 }
 
 // Runs a game object headless with only this scene and writes the frame asked for.
@@ -187,16 +200,31 @@ int RunGame(const TStartOptions& options) {
         ThreadUnregister();
         return 1;
     }
-    LoadFonts(game);
-    UIRegisterCommands();
     SoundStart(MakeSdlAudioOutput());
     SoundSignalStoredVolumes();
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
     TConsoleScene console;
-    game.AddScene(&console);
-    RegisterConsoleToggle(console);
+    try {
+        LoadFonts(game);
+        LoadUI(game);
+        game.AddScene(&console);
+        RegisterConsoleToggle(console);
+        CmdRunScript("scripts\\init.txt", false);
+    } catch (const std::exception& e) {
+        // a loading error ends the game cleanly, with the reason in the log and on screen
+        ConsoleImportant(std::string("Exception during loading: ") + e.what(), -1);
+        ErrorBox(std::string("Exception during loading: ") + e.what());
+        SoundStop();
+        game.Stop();
+        UnregisterConsoleToggle();
+        game.RemoveScene(&console);
+        game.RemoveScene(start.get());
+        ThreadUnregister();
+        return 1;
+    }
     game.AllowRendering(true);
+    EventSignal("Sound\\PlayMusic\\Menu", 0);
 
     while (!game.LoopFinished()) {
         try {
