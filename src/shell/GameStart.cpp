@@ -20,6 +20,7 @@
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 namespace dm {
 namespace {
@@ -87,6 +88,12 @@ void LoadUI(TROZazo8& game) {
     InitCustomStyle("images\\StyleMain\\", 3);
     InitCursors(game);
     UIRegisterCommands();
+}
+
+// The game's screens in loading order; each screen unit makes its own scene.
+std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
+    std::vector<std::unique_ptr<TGameScene>> screens;
+    return screens;
 }
 
 // Runs a game object headless with only this scene and writes the frame asked for.
@@ -205,11 +212,14 @@ int RunGame(const TStartOptions& options) {
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
     TConsoleScene console;
+    std::vector<std::unique_ptr<TGameScene>> screens;
     try {
         LoadFonts(game);
         LoadUI(game);
         game.AddScene(&console);
         RegisterConsoleToggle(console);
+        screens = MakeScreens();
+        for (const auto& screen : screens) game.AddScene(screen.get());
         CmdRunScript("scripts\\init.txt", false);
     } catch (const std::exception& e) {
         // a loading error ends the game cleanly, with the reason in the log and on screen
@@ -218,6 +228,7 @@ int RunGame(const TStartOptions& options) {
         SoundStop();
         game.Stop();
         UnregisterConsoleToggle();
+        for (const auto& screen : screens) game.RemoveScene(screen.get());
         game.RemoveScene(&console);
         game.RemoveScene(start.get());
         ThreadUnregister();
@@ -240,6 +251,7 @@ int RunGame(const TStartOptions& options) {
     SoundStop();
     game.Stop();
     UnregisterConsoleToggle();
+    for (const auto& screen : screens) game.RemoveScene(screen.get());
     game.RemoveScene(&console);
     game.RemoveScene(start.get());
     ThreadUnregister();
