@@ -1,8 +1,12 @@
-// Content the build ships beside the pictures, read from the build's data root through
-// the game's own path lookup: the seed table (10,000 distinct non-zero seeds) and the
-// duel screen's colour script.
+// Content the build ships, read from the build's data root through the game's own
+// path lookup and loaders: the seed table (10,000 distinct non-zero seeds), the duel
+// screen's colour script and the player portraits.
+#include "engine2/Engine2Support.h"
+#include "engine2/engineTools.h"
 #include "foundation/CmdProc.h"
 #include "platform/Files.h"
+#include "screens/Faces.h"
+#include "screens/Options.h"
 #include "support/TestSupport.h"
 
 #include <atomic>
@@ -40,6 +44,27 @@ TEST_F(ShippedContent, CombatScriptSetsEveryDuelScreenColourOpaque) {
         EXPECT_EQ(static_cast<std::uint32_t>(colours[i].load()) >> 24, 0xFFu) << names[i];
     }
     CmdReset();
+}
+
+TEST_F(ShippedContent, EveryPortraitLoadsOpaqueAtItsDrawnSize) {
+    test::TTextureEnv env;
+    const TFormatClasses classes = ChooseFormatClasses(env.device.Caps());
+    std::set<TDxManagedTexture*> pictures;
+    LoadFaces(classes.trueColor);
+    for (std::int32_t number = 0; number <= kShippedFaces; ++number) {
+        SCOPED_TRACE(number);
+        TDxManagedTexture* const face = FacePicture(number);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->width, 120);
+        EXPECT_EQ(face->height, 120);
+        face->Lock(0);
+        const TRawImage raw = face->GetRawImage();
+        EXPECT_EQ(ReadPixel(raw, raw.Row(60), 60).a, 255);
+        face->Unlock();
+        pictures.insert(face);
+    }
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kShippedFaces) + 1) << "no number shows the stand-in";
+    FreeFaces();
 }
 
 } // namespace
