@@ -1,11 +1,12 @@
 // Content the build ships, read from the build's data root through the game's own
 // path lookup and loaders: the seed table (10,000 distinct non-zero seeds), the duel
-// screen's colour script and the player portraits.
+// screen's colour script, the player portraits and the loading step table.
 #include "engine2/Engine2Support.h"
 #include "engine2/engineTools.h"
 #include "foundation/CmdProc.h"
 #include "platform/Files.h"
 #include "screens/Faces.h"
+#include "screens/LoadingSteps.h"
 #include "screens/Options.h"
 #include "support/TestSupport.h"
 
@@ -65,6 +66,29 @@ TEST_F(ShippedContent, EveryPortraitLoadsOpaqueAtItsDrawnSize) {
     }
     EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kShippedFaces) + 1) << "no number shows the stand-in";
     FreeFaces();
+}
+
+TEST_F(ShippedContent, StepTableFillsTheBarExactlyOverItsSteps) {
+    const auto path = FindGameFile(kStepsFile);
+    ASSERT_TRUE(path);
+    const TStepTable weights = DecodeStepTable(test::ReadBytes(*path));
+    std::int64_t sum = 0;
+    int weighted = 0;
+    for (int i = 1; i <= kLoadingSteps; ++i) {
+        ASSERT_GE(weights[i], 0);
+        sum += weights[i];
+        if (weights[i] > 0) weighted = i;
+    }
+    EXPECT_EQ(weights[0], sum);
+    TLoadingSteps steps;
+    steps.Step(0);
+    int bar = 0;
+    for (int i = 1; i <= weighted; ++i) {
+        steps.Step(i);
+        EXPECT_GT(steps.BarWidth(), bar) << "step " << i;
+        bar = steps.BarWidth();
+    }
+    EXPECT_EQ(bar, kProgressBarWidth);
 }
 
 } // namespace
