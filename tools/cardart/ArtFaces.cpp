@@ -21,16 +21,6 @@ constexpr TRgb kBlack{0, 0, 0};
 constexpr TRgb kGoldTrim{0.95, 0.76, 0.28};
 constexpr double kInkWidth = 1.3;
 
-TRgb Mix(TRgb a, TRgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-void Source(cairo_t* cr, TRgb c, double alpha = 1) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-void Stop(cairo_pattern_t* p, double at, TRgb c, double alpha = 1) {
-    cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, alpha);
-}
-
 // Fills the current path with a top-lit gradient of c and outlines it in ink.
 void Shade(cairo_t* cr, TRgb c, double top, double bottom, double ink = kInkWidth) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, top, 0, bottom);
