@@ -1,6 +1,7 @@
 #include "screens/Faces.h"
 
 #include "engine2/DxImages8.h"
+#include "engine2/Painter8.h"
 #include "engine2/engineTools.h"
 #include "foundation/MyServis.h"
 #include "platform/Files.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const char* kStandIn = "Images\\Faces\\LanFace";
 constexpr int kFaceAtlas = 512;
+// The size portraits are painted at, drawn 1:1.
+constexpr int kFacePixels = 120;
 
 struct TFaceEntry {
     TDxManagedTexture* picture = nullptr; // owned by the set unless it is the stand-in
@@ -147,6 +150,25 @@ void FreeFaces() {
         if (entries[i].picture != standIn) Release(entries[i].picture);
     }
     Release(standIn);
+}
+
+TFacePlacement PlaceFace(int x, int y, int size, bool mirrored, int width, int height) {
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y), fs = static_cast<float>(size);
+    if (!mirrored && size == kFacePixels && width == kFacePixels && height == kFacePixels)
+        return {true, fx, fy, fx + fs, fy + fs};
+    if (mirrored) return {false, fx + fs, fy, fx, fy + fs};
+    return {false, fx, fy, fx + fs, fy + fs};
+}
+
+void DrawFace(TDXPainter8& painter, int x, int y, std::int32_t number, int size, bool mirrored) {
+    TDxManagedTexture* const face = FacePicture(number);
+    if (face == nullptr) return;
+    constexpr std::uint32_t kAsStored = 0xFF808080;
+    const TFacePlacement at = PlaceFace(x, y, size, mirrored, face->width, face->height);
+    if (at.unscaled)
+        painter.DrawImage(x, y, *face, kAsStored);
+    else
+        painter.DrawScaled(at.x1, at.y1, at.x2, at.y2, *face, kAsStored);
 }
 
 } // namespace dm

@@ -2,9 +2,9 @@
 // "Face37", custom portraits that arrive over the network and are stored as
 // "Images\Faces\Face<number>.jpg" in the user root, and the stand-in picture
 // "Images\Faces\LanFace" drawn for any number without a picture of its own. The set
-// lives for the run; screens on any thread may look pictures up. Relies on
-// engine2 (picture loading into the process-wide texture manager), platform/Files
-// and the log.
+// lives for the run; screens on any thread may look pictures up, the render thread
+// draws them. Relies on engine2 (picture loading into the process-wide texture
+// manager, the painter), platform/Files and the log.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 namespace dm {
 
 class TDxManagedTexture;
+class TDXPainter8;
 
 // Entries of the set at most, the stand-in included.
 inline constexpr int kMaxFaces = 2048;
@@ -33,5 +34,19 @@ void StoreFace(std::int32_t number, std::span<const std::uint8_t> bytes);
 TDxManagedTexture* FacePicture(std::int32_t number);
 // Frees every picture of the set (before the texture manager goes).
 void FreeFaces();
+
+// Where a portrait goes: drawn 1:1 at (x1, y1) when unscaled, else stretched over
+// (x1, y1)–(x2, y2), where x1 > x2 mirrors it left to right.
+struct TFacePlacement {
+    bool unscaled = false;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool operator==(const TFacePlacement&) const = default;
+};
+// The placement of a picture of width × height at (x, y) in a square of size: 1:1 only
+// when not mirrored and both the size and the picture are 120 × 120.
+TFacePlacement PlaceFace(int x, int y, int size, bool mirrored, int width, int height);
+// Draws the portrait of number (or the stand-in) in the square of size at (x, y),
+// mirrored left to right when asked.
+void DrawFace(TDXPainter8& painter, int x, int y, std::int32_t number, int size, bool mirrored);
 
 } // namespace dm

@@ -1,9 +1,10 @@
 // The portrait set: shipped pictures, the stand-in for numbers without a picture,
 // custom portraits stored and then shown (also for a number that showed the stand-in
-// before), a stored file that does not decode, and a full set.
+// before), a stored file that does not decode, a full set, and where a portrait is drawn.
 #include "screens/Faces.h"
 
 #include "engine2/Engine2Support.h"
+#include "engine2/Painter8.h"
 #include "engine2/engineTools.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
@@ -73,6 +74,44 @@ TEST_F(FacesSet, AFullSetRefusesFurtherNumbers) {
     EXPECT_FALSE(AddFace(9999));
     EXPECT_EQ(FacePicture(9999), standIn);
     EXPECT_TRUE(AddFace(100)) << "a present number is still there";
+}
+
+TEST_F(FacesSet, DrawingPutsOnePictureOnTheDevice) {
+    TDXPainter8 painter(env.device, env.manager);
+    const auto draws = [this] {
+        int n = 0;
+        for (const std::string& call : env.device.Calls()) n += call.starts_with("draw") ? 1 : 0;
+        return n;
+    };
+    env.device.ClearCalls();
+    DrawFace(painter, 48, 54, 1, 120, true);
+    DrawFace(painter, 248, 54, 40, 60, false);
+    EXPECT_EQ(draws(), 2);
+    FreeFaces();
+    env.device.ClearCalls();
+    DrawFace(painter, 48, 54, 1, 120, false);
+    EXPECT_EQ(draws(), 0) << "nothing to draw before the faces are loaded";
+}
+
+TEST(FacePlacement, OnlyAnUnmirroredPortraitAtItsOwnSizeIsDrawnOneToOne) {
+    const struct {
+        int size;
+        bool mirrored;
+        int width, height;
+        TFacePlacement expected;
+    } cases[] = {
+        {120, false, 120, 120, {true, 48, 54, 168, 174}},
+        {60, false, 120, 120, {false, 48, 54, 108, 114}},
+        {120, true, 120, 120, {false, 168, 54, 48, 174}}, // mirrored: right edge first
+        {60, true, 120, 120, {false, 108, 54, 48, 114}},
+        {120, false, 96, 96, {false, 48, 54, 168, 174}}, // a custom portrait of another size
+        {120, false, 120, 100, {false, 48, 54, 168, 174}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.size << (c.mirrored ? " mirrored " : " ") << c.width << "x" << c.height);
+        EXPECT_EQ(PlaceFace(48, 54, c.size, c.mirrored, c.width, c.height), c.expected);
+    }
 }
 
 } // namespace
