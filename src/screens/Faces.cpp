@@ -63,7 +63,8 @@ bool PutFace(std::int32_t number, TDxManagedTexture* picture, bool replace) {
     bool placed = false;
     {
         const std::lock_guard hold(set.lock);
-        TDxManagedTexture* const standIn = set.entries.empty() ? nullptr : set.entries[0].picture;
+        if (set.entries.empty()) set.entries.push_back({}); // before LoadFaces: no stand-in yet
+        TDxManagedTexture* const standIn = set.entries[0].picture;
         for (std::size_t i = 1; i < set.entries.size() && !placed; ++i) {
             TFaceEntry& entry = set.entries[i];
             if (entry.number != number) continue;
