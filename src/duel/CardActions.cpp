@@ -73,9 +73,10 @@ void ClearSelection(TDuelState& state) {
     state.uiSelection[2] = 0;
 }
 
-// A local human's action against a remote peer goes to the peer first, with the hash
-// of the state before it.
-void SendToPeer(TDuel& duel, const TDuelAction& action) {
+// An action begins: the watcher sees it, and a local human's action against a remote
+// peer goes to the peer first, with the hash of the state before it.
+void AnnounceAction(TDuel& duel, const TDuelAction& action) {
+    DuelWatcher(duel).ActionStarting(duel, action);
     const int p = duel.state.current;
     if (IsSimulating(duel) || duel.Info(p).controller != kLocalHuman ||
         duel.Info(3 - p).controller != kRemotePeer || duel.flags.onlineVsComputer) {
@@ -108,7 +109,7 @@ void UseCardSteps(TDuel& duel) {
     const CardId card = me.Hand(h);
     if (card == 0 || card > kCardCount) return;
     DuelLogFile(duel, "UseCard");
-    SendToPeer(duel, {kActionUseCard, h, state.target, 0});
+    AnnounceAction(duel, {kActionUseCard, h, state.target, 0});
     ClearSelection(state);
     const bool creature = IsCreature(card);
     if (!IsSimulating(duel)) {
@@ -136,7 +137,7 @@ void SacrificeSteps(TDuel& duel) {
     if (!ValidHandPosition(me, h)) return;
     const CardId card = me.Hand(h);
     DuelLogFile(duel, "Sacrifice");
-    SendToPeer(duel, {kActionSacrifice, h, 0, 0});
+    AnnounceAction(duel, {kActionSacrifice, h, 0, 0});
     ClearSelection(state);
     AddMana(duel, p, 1);
     AddPower(duel, p, 1);
@@ -160,7 +161,7 @@ void UseAbilitySteps(TDuel& duel) {
     if (card == 0) return;
     DuelLogFile(duel, "UseAbility");
     DuelSignal(duel, "sound\\play\\AbilityUsed");
-    SendToPeer(duel, {kActionUseAbility, s, state.target, 0});
+    AnnounceAction(duel, {kActionUseAbility, s, state.target, 0});
     ClearSelection(state);
     slot.abilityUsed = 1;
     AddMana(duel, p, -CardInfo(card).abilityCost);

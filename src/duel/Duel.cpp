@@ -24,6 +24,11 @@ void DuelSignal(TDuel& duel, std::string_view name) {
     if (!IsSimulating(duel)) duel.host.events->Signal(name);
 }
 
+IDuelWatcher& DuelWatcher(const TDuel& duel) {
+    static IDuelWatcher none;
+    return duel.host.watcher != nullptr ? *duel.host.watcher : none;
+}
+
 std::string PlayerName(const TDuel& duel, int p) {
     return duel.Info(p).name.Str();
 }

@@ -12,6 +12,8 @@
 
 namespace dm {
 
+struct TDuel;
+
 // Action kinds, as the computer answers them and the network carries them.
 enum : std::int32_t { kActionEndTurn = 0, kActionUseCard = 1, kActionSacrifice = 2, kActionUseAbility = 3 };
 
@@ -92,6 +94,24 @@ public:
     virtual void SendAction(const TDuelAction& /*action*/, std::int32_t /*hash*/) {}
 };
 
+// Follows a duel from its start to its decision, whoever plays it (a replay
+// recorder, a replay's playback). Called also while computers duel without display,
+// never from inside the computer's search. The duel must not be changed from here.
+class IDuelWatcher {
+public:
+    virtual ~IDuelWatcher() = default;
+    // DuelStart has checked the participants and changes nothing yet: participants,
+    // seed and flags are as the caller set them.
+    virtual void DuelStarting(const TDuel& /*duel*/) {}
+    // An action of the player on move begins: it passed its checks (and the computer
+    // chose it), and nothing of it has happened yet.
+    virtual void ActionStarting(const TDuel& /*duel*/, const TDuelAction& /*action*/) {}
+    // A league duel between computers ran past its time limit and is about to be decided.
+    virtual void TimeLimitReached(const TDuel& /*duel*/) {}
+    // The winner has just been set.
+    virtual void DuelDecided(const TDuel& /*duel*/) {}
+};
+
 // The host links of one duel; none is owned, all must outlive the duel.
 struct TDuelHost {
     IDuelClock* clock = nullptr;
@@ -99,6 +119,7 @@ struct TDuelHost {
     IDuelLogSink* log = nullptr;
     IDuelEventSink* events = nullptr;
     IDuelNetSink* net = nullptr;
+    IDuelWatcher* watcher = nullptr; // optional: none watches when null
 };
 
 // Host links that do nothing: a clock standing at 0, no waits, no log, no events, no network.

@@ -36,7 +36,7 @@ struct TEngine {
     int side1Player = 1; // where side 1 sits after DuelStart
 
     void Setup(const TPlayerInfo& side1, const TPlayerInfo& side2, TSeat seat, std::uint32_t seed,
-               IDuelLogSink* log) {
+               IDuelLogSink* log, IDuelWatcher* watcher) {
         duel.info = {side1, side2};
         duel.Info(1).controller = seat == TSeat::kSide1Local ? kLocalHuman : kRemotePeer;
         duel.Info(2).controller = seat == TSeat::kSide2Local ? kLocalHuman : kRemotePeer;
@@ -47,6 +47,7 @@ struct TEngine {
         duel.host = NullDuelHost();
         duel.host.net = &net;
         if (log != nullptr) duel.host.log = log;
+        duel.host.watcher = watcher;
     }
     int SideOf(int player) const { return player == side1Player ? 1 : 2; }
     int PlayerOf(int side) const { return side == 1 ? side1Player : 3 - side1Player; }
@@ -131,8 +132,9 @@ THeadlessResult PlayHeadlessDuel(const TPlayerInfo& side1, const TPlayerInfo& si
     // Engines are large records; keep them off the stack.
     const auto first = std::make_unique<TEngine>();
     const auto second = options.mirror ? std::make_unique<TEngine>() : nullptr;
-    first->Setup(side1, side2, second ? TSeat::kSide1Local : TSeat::kAlone, seed, options.log);
-    if (second) second->Setup(side1, side2, TSeat::kSide2Local, seed, nullptr);
+    first->Setup(side1, side2, second ? TSeat::kSide1Local : TSeat::kAlone, seed, options.log,
+                 options.watcher);
+    if (second) second->Setup(side1, side2, TSeat::kSide2Local, seed, nullptr, nullptr);
     for (TEngine* e : {first.get(), second.get()}) {
         if (e == nullptr) continue;
         if (std::string refusal = DuelStart(e->duel); !refusal.empty()) {

@@ -72,6 +72,7 @@ bool DecodeActionMessage(std::span<const std::uint8_t> bytes, TDuelAction& actio
 struct THeadlessOptions {
     bool mirror = false;
     IDuelLogSink* log = nullptr;       // the duel log of the (first) engine, if wanted
+    IDuelWatcher* watcher = nullptr;   // follows the (first) engine's duel, if wanted
     std::int64_t actionLimit = 200000; // a duel that runs longer is reported as a fault
 };
 

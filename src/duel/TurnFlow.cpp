@@ -148,6 +148,7 @@ void EndTurnSteps(TDuel& duel) {
         duel.host.events->HintInsteadOfEndTurn()) {
         return;
     }
+    DuelWatcher(duel).ActionStarting(duel, {kActionEndTurn, 0, 0, 0});
     if (!simulating && me.controller == kLocalHuman && duel.Info(opponent).controller == kRemotePeer &&
         !duel.flags.onlineVsComputer) {
         const std::int32_t hash = DuelHash(duel.state);
@@ -202,6 +203,7 @@ std::string CheckParticipants(const TDuel& duel) {
 
 std::string DuelStart(TDuel& duel, std::string_view eventName) {
     if (std::string refusal = CheckParticipants(duel); !refusal.empty()) return refusal;
+    DuelWatcher(duel).DuelStarting(duel);
     if (!duel.flags.online) {
         for (TPlayerInfo& info : duel.info) ReplaceOnlineOnlyCards(info.deck);
     }
@@ -274,6 +276,7 @@ void StartTurn(TDuel& duel) {
     if (!flags.aiSilent && flags.league && background &&
         duel.host.clock->NowMs() - duel.startTimeMs > kBackgroundDuelLimitMs) {
         duel.host.log->WriteFile("AI Timeout");
+        DuelWatcher(duel).TimeLimitReached(duel);
         const int loser = state.Player(2).life < state.Player(1).life ? 2 : 1;
         state.Player(loser).life = 0;
         CheckDefeat(duel);
@@ -319,6 +322,7 @@ void CheckDefeat(TDuel& duel) {
             if (!duel.flags.aiSilent) {
                 DuelMessage(duel, PlayerName(duel, p) + " ^is defeated!^");
                 state.winner = static_cast<std::uint8_t>(3 - p);
+                DuelWatcher(duel).DuelDecided(duel);
                 if (!duel.flags.aiThinking) duel.host.events->DuelDecided(state.winner);
                 return;
             }

@@ -3,7 +3,10 @@
 // read or changed, never while a scene, a handler or the painter is called.
 #include "engine/rozazo8.h"
 
+#include "engine/stdEffects.h"
+#include "engine2/CommonUI.h"
 #include "engine2/ImageMan.h"
+#include "engine2/UIClasses.h"
 #include "engine2/engineTools.h"
 #include "foundation/CmdProc.h"
 #include "foundation/Console.h"
@@ -105,9 +108,19 @@ TWindowRect TROZazo8::RenderRect() const {
 }
 
 void TROZazo8::SetRenderRect(const TWindowRect& rect) {
+    TGameSettings s;
     {
         const std::lock_guard lock(settingsMutex_);
         renderRect_ = rect;
+        s = settings_;
+    }
+    {
+        // The UI takes the screen size and moves the pointer back into a clipping
+        // rectangle through the render rectangle.
+        TUIGuard guard;
+        UI().screenWidth = s.width;
+        UI().screenHeight = s.height;
+        UI().warpMouse = [this](int x, int y) { MoveMouse(x, y); };
     }
     needsRedraw_ = true;
 }
@@ -345,6 +358,12 @@ bool TROZazo8::Process() {
                          [](const TGameScene* a, const TGameScene* b) { return a->zOrder < b->zOrder; });
         scenes.assign(scenes_.begin(), end);
     }
+    {
+        TUIGuard guard;
+        for (TGameScene* scene : scenes)
+            if (const auto* ui = dynamic_cast<TUIScene*>(scene); ui != nullptr && ui->Root() != nullptr)
+                ui->Root()->order = scene->zOrder;
+    }
     const std::int64_t now = ClockNowMs();
     const auto dt = static_cast<std::int32_t>(now - lastProcess_);
     lastProcess_ = now;
@@ -363,6 +382,9 @@ bool TROZazo8::Process() {
         }
         if (calls == 6) scene->backlogMs = 0;
     }
+    // An effect ends in a frame: one that finished last frame (its scene maybe frozen
+    // meanwhile) is freed and reported only when another frame comes.
+    for (const TGameScene* scene : scenes) redraw = redraw || scene->Effect() != nullptr;
     return redraw;
 }
 
@@ -398,7 +420,7 @@ void TROZazo8::RenderFrame() {
         const TSectionLock lock(section_);
         for (TGameScene* scene : scenes_) {
             if (scene == nullptr) continue;
-            if (scene->activated && !scene->transparent) clear = false;
+            if (scene->status == ssActive && !scene->transparent) clear = false;
             if (TSceneEffect* effect = scene->Effect()) {
                 effect->timer += dt;
                 if (effect->done) {
@@ -406,7 +428,8 @@ void TROZazo8::RenderFrame() {
                     scene->SetEffect(nullptr);
                 }
             }
-            if (scene->activated) active.push_back(scene);
+            // A window fading out is no longer activated (it takes no input) but still drawn.
+            if (scene->status == ssActive) active.push_back(scene);
         }
     }
     std::stable_sort(active.begin(), active.end(),
@@ -417,6 +440,7 @@ void TROZazo8::RenderFrame() {
         painter_->Clear(0xFF000000);
         painter_->EndPaint();
     }
+    FreeDetachedEffects();
     for (const std::int32_t handle : finished) EventSignal("ENGINE\\EffectDone", handle);
     for (TGameScene* scene : active) DrawScene(*scene);
     if (mouseVisible_) DrawCursor();
@@ -430,7 +454,9 @@ void TROZazo8::DrawScene(TGameScene& scene) {
         const TGameSettings s = Settings();
         painter_->BeginPaint();
         painting = true;
-        if (scene.shadeColour != 0) painter_->FillRect(0, 0, s.width - 1, s.height - 1, scene.shadeColour);
+        // Effects fade the shade colour with the scene.
+        if (scene.shadeColour != 0 && scene.Effect() == nullptr)
+            painter_->FillRect(0, 0, s.width - 1, s.height - 1, scene.shadeColour);
         if (TSceneEffect* effect = scene.Effect()) {
             painting = false;
             painter_->EndPaint();
@@ -687,6 +713,7 @@ void TROZazo8::ReadKeyboard(std::int64_t now) {
     if (keys_.JustPressed(dikF12)) jpegRequested_ = true;
     if (alt && keys_.JustPressed(dikF1)) {
         Guarded("Frame log: ", [&] { WriteFileAtomic(UserPath("framelog.log"), FrameLogText()); });
+        Guarded("UI dump: ", [] { DumpUI(); });
         if (texman_) texman_->Dump("User request");
     }
     if (alt && keys_.JustPressed(dikF8)) rawRequested_ = true;
@@ -726,6 +753,9 @@ bool TROZazo8::StartUp() {
             device, TextureBudget(device.Caps().availableTextureMemory, textureHint_));
         SetTextureMan(texman_.get());
         painter_ = graphics_.makePainter(*texman_, device);
+        SetScenePainter(painter_->Canvas());
+        UIRegisterInput();
+        RegisterSceneEvents();
         lastPass_ = lastProcess_ = lastRender_ = fpsTick_ = ClockNowMs();
         EventSignal("Engine\\BeforeMainLoop", 0);
         running_ = true;
@@ -801,6 +831,10 @@ void TROZazo8::ShutDown(bool started) {
         // failed has nobody to wait for.
         while (started && !stopRequested_) WaitMs(20);
         EventUnsubscribe(this);
+        UIUnregisterInput();
+        UnregisterSceneEvents();
+        FreeDetachedEffects();
+        SetScenePainter(nullptr);
         capture_.reset();
         DoneGraph();
     });

@@ -604,6 +604,7 @@ void TDXPainter8::DrawLayered(int x1, int y1, int x2, int y2, std::uint32_t colo
         if (layer == nullptr || layer->image == nullptr) continue;
         Bind(stage, *layer->image); // places the image: its area in the texture is known from here on
         const TDxManagedTexture& im = *layer->image;
+        if (layer->clamp) device_.SetStageClamp(stage, TTexArea{im.uLeft, im.vTop, im.uRight, im.vBottom});
         if (im.uLeft != 0 || im.vTop != 0 || im.uRight != 1 || im.vBottom != 1) {
             const float du = im.uRight - im.uLeft, dv = im.vBottom - im.vTop;
             layer->a *= du, layer->c *= du, layer->tx = layer->tx * du + im.uLeft;
@@ -626,6 +627,8 @@ void TDXPainter8::DrawLayered(int x1, int y1, int x2, int y2, std::uint32_t colo
         uv(layers[2], ss[i], ts[i], q[i].u2, q[i].v2);
     }
     device_.Draw(TPrimitive::TriangleFan, std::span<const TLayeredVertex>(q));
+    for (int stage = 0; stage < 3; ++stage)
+        if (layers[stage] != nullptr && layers[stage]->clamp) device_.SetStageClamp(stage, std::nullopt);
     device_.SetStageOps(1, TStageOp::Disable, TStageOp::Disable);
     device_.SetStageOps(2, TStageOp::Disable, TStageOp::Disable);
     for (int stage = 1; stage < 3; ++stage) {

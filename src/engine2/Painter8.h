@@ -61,10 +61,12 @@ struct TPointD {
 };
 
 // One texture layer of DrawLayered: an image and the matrix taking the rectangle's
-// unit coordinates (s, t) to u = a s + c t + tx, v = b s + d t + ty.
+// unit coordinates (s, t) to u = a s + c t + tx, v = b s + d t + ty. With clamp the
+// layer samples only its own image, whose edge texels then repeat outward.
 struct TTextureLayer {
     TDxManagedTexture* image = nullptr;
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool clamp = false;
 };
 
 // The description of a device result code; "Unrecognized Error" for unknown codes.

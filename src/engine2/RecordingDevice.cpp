@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace dm {
 namespace {
@@ -44,6 +45,28 @@ TRecordingDevice::TRecordingDevice(TDeviceCaps caps) : caps_(std::move(caps)) {}
 
 void TRecordingDevice::Record(std::string line) {
     calls_.push_back(std::move(line));
+}
+
+template <class V>
+void TRecordingDevice::RecordDraw(TDrawRecord::TKind kind, TPrimitive primitive,
+                                  std::span<const V> vertices) {
+    TDrawRecord draw = state_;
+    draw.kind = kind;
+    draw.primitive = primitive;
+    for (const V& v : vertices) {
+        TLayeredVertex l{v.x, v.y, v.z, v.rhw, v.diffuse, v.specular};
+        if constexpr (std::is_same_v<V, TLayeredVertex>) l = v;
+        if constexpr (std::is_same_v<V, TTexturedVertex>) l.u0 = v.u, l.v0 = v.v;
+        draw.vertices.push_back(l);
+    }
+    draws_.push_back(std::move(draw));
+}
+
+float TRecordingDevice::TDrawRecord::Bound(float TLayeredVertex::*axis, bool greatest) const {
+    float bound = vertices.empty() ? 0 : vertices[0].*axis;
+    for (const TLayeredVertex& v : vertices)
+        bound = greatest ? std::max(bound, v.*axis) : std::min(bound, v.*axis);
+    return bound;
 }
 
 TCreateResult TRecordingDevice::CreateTexture(const TTextureDesc& desc) {
@@ -133,6 +156,7 @@ void TRecordingDevice::SetScissor(const TDeviceRect& r) {
 void TRecordingDevice::SetBlendMode(int mode) {
     const std::lock_guard lock(mutex_);
     Record("blend " + std::to_string(mode));
+    state_.blend = mode;
 }
 void TRecordingDevice::SetTextureFilter(int filter) {
     const std::lock_guard lock(mutex_);
@@ -145,23 +169,36 @@ void TRecordingDevice::SetColorMask(int mask) {
 void TRecordingDevice::BindTexture(int stage, TDeviceTexture texture) {
     const std::lock_guard lock(mutex_);
     Record("bind " + std::to_string(stage) + " " + std::to_string(texture));
+    if (stage >= 0 && stage < 3) state_.textures[stage] = texture;
 }
 void TRecordingDevice::Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) {
     const std::lock_guard lock(mutex_);
     Record(std::string("draw textured ") + PrimitiveName(primitive) + " " + std::to_string(vertices.size()));
+    RecordDraw(TDrawRecord::TKind::Textured, primitive, vertices);
 }
 void TRecordingDevice::Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) {
     const std::lock_guard lock(mutex_);
     Record(std::string("draw coloured ") + PrimitiveName(primitive) + " " + std::to_string(vertices.size()));
+    RecordDraw(TDrawRecord::TKind::Coloured, primitive, vertices);
 }
 void TRecordingDevice::SetStageOps(int stage, TStageOp colour, TStageOp alpha) {
     const std::lock_guard lock(mutex_);
     Record("stage " + std::to_string(stage) + " " + std::to_string(static_cast<int>(colour)) + "," +
            std::to_string(static_cast<int>(alpha)));
+    if (stage >= 0 && stage < 3) state_.ops[stage][0] = colour, state_.ops[stage][1] = alpha;
+}
+void TRecordingDevice::SetStageClamp(int stage, std::optional<TTexArea> area) {
+    const std::lock_guard lock(mutex_);
+    Record("clamp " + std::to_string(stage) +
+           (area ? " " + std::to_string(area->left) + "," + std::to_string(area->top) + "," +
+                       std::to_string(area->right) + "," + std::to_string(area->bottom)
+                 : std::string(" none")));
+    if (stage >= 0 && stage < 3) state_.clamps[stage] = area;
 }
 void TRecordingDevice::Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) {
     const std::lock_guard lock(mutex_);
     Record(std::string("draw layered ") + PrimitiveName(primitive) + " " + std::to_string(vertices.size()));
+    RecordDraw(TDrawRecord::TKind::Layered, primitive, vertices);
 }
 
 void TRecordingDevice::SetVideoMemory(std::int64_t bytes) {
@@ -184,6 +221,11 @@ std::vector<std::string> TRecordingDevice::Calls() const {
 void TRecordingDevice::ClearCalls() {
     const std::lock_guard lock(mutex_);
     calls_.clear();
+    draws_.clear();
+}
+std::vector<TRecordingDevice::TDrawRecord> TRecordingDevice::Draws() const {
+    const std::lock_guard lock(mutex_);
+    return draws_;
 }
 std::map<TDeviceTexture, TRecordingDevice::TTexture> TRecordingDevice::Textures() const {
     const std::lock_guard lock(mutex_);

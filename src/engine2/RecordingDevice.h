@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,30 @@ public:
     void Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) override;
     void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) override;
     void SetStageOps(int stage, TStageOp colour, TStageOp alpha) override;
+    void SetStageClamp(int stage, std::optional<TTexArea> area) override;
     void Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) override;
+
+    // One draw call with what it drew: its vertices (textured ones carry their
+    // coordinates in u0, v0), the textures bound to the stages, the blending mode
+    // and, for layered vertices, the stage set-up.
+    struct TDrawRecord {
+        enum class TKind { Coloured, Textured, Layered } kind = TKind::Coloured;
+        TPrimitive primitive = TPrimitive::TriangleList;
+        std::vector<TLayeredVertex> vertices;
+        TDeviceTexture textures[3] = {0, 0, 0};
+        int blend = 0;
+        TStageOp ops[3][2] = {};
+        std::optional<TTexArea> clamps[3];
+        // The bounding box of the positions.
+        float Left() const { return Bound(&TLayeredVertex::x, false); }
+        float Top() const { return Bound(&TLayeredVertex::y, false); }
+        float Right() const { return Bound(&TLayeredVertex::x, true); }
+        float Bottom() const { return Bound(&TLayeredVertex::y, true); }
+        // The least or greatest value of one coordinate (0 without vertices).
+        float Bound(float TLayeredVertex::*axis, bool greatest) const;
+    };
+    // The draw calls since the last ClearCalls.
+    std::vector<TDrawRecord> Draws() const;
 
     // Video memory the device itself holds before it reports OutOfMemory (bytes; < 0 unlimited).
     void SetVideoMemory(std::int64_t bytes);
@@ -65,11 +89,15 @@ public:
 
 private:
     void Record(std::string line);
+    template <class V>
+    void RecordDraw(TDrawRecord::TKind kind, TPrimitive primitive, std::span<const V> vertices);
 
     mutable std::mutex mutex_;
     TDeviceCaps caps_;
     std::map<TDeviceTexture, TTexture> textures_;
     std::vector<std::string> calls_;
+    std::vector<TDrawRecord> draws_;
+    TDrawRecord state_; // the stage set-up and blending the next draw records
     TDeviceTexture next_ = 1;
     std::int64_t memoryLimit_ = -1;
     std::int64_t inUse_ = 0;

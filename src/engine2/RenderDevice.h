@@ -11,6 +11,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -76,11 +77,18 @@ static_assert(sizeof(TLayeredVertex) == 48);
 // How texture stage 1 or 2 combines its texture with what the stages before it gave
 // ("current"); stage 0 is fixed (colour 2 x texture x diffuse, alpha texture x diffuse).
 enum class TStageOp {
-    Disable,       // the stage and every later one are off
-    SelectCurrent, // current
-    SelectTexture, // texture
-    Modulate,      // texture x current
-    Modulate2X,    // 2 x texture x current, saturating
+    Disable,           // the stage and every later one are off
+    SelectCurrent,     // current
+    SelectTexture,     // texture
+    Modulate,          // texture x current
+    Modulate2X,        // 2 x texture x current, saturating
+    Modulate2XDiffuse, // 2 x texture x the vertex colour, saturating (colour only)
+};
+
+// A part of a texture in texture coordinates (0..1), right and bottom at the part's far edge.
+struct TTexArea {
+    float left = 0, top = 0, right = 1, bottom = 1;
+    bool operator==(const TTexArea&) const = default;
 };
 
 enum class TPrimitive { TriangleList, TriangleFan, LineList, LineStrip };
@@ -124,6 +132,10 @@ public:
     virtual void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) = 0;
     // Sets how stage 1 or 2 combines colour and alpha (both Disable after creation).
     virtual void SetStageOps(int stage, TStageOp colour, TStageOp alpha) = 0;
+    // Keeps the samples of stage 0..2 of layered vertices inside a part of its texture
+    // (the part's edge texels repeat outward), so a picture in an atlas never shows its
+    // neighbours; nullopt, as after creation, lets coordinates reach the whole texture.
+    virtual void SetStageClamp(int stage, std::optional<TTexArea> area) = 0;
     // Draws vertices textured by stages 0..2.
     virtual void Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) = 0;
 };

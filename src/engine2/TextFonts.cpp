@@ -809,4 +809,17 @@ void TFontTable::TextOutEx(TCanvas& canvas, int x, int y, std::uint32_t colour, 
     }
 }
 
+int LoadGameFonts(TFontTable& fonts) {
+    int loaded = 0;
+    for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
+                             "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
+        const int soft = LoadSoftFont(file);
+        if (soft != 0 && fonts.PrepareFont(soft) != 0)
+            ++loaded;
+        else
+            LogWrite(std::string("Font not loaded: ") + file);
+    }
+    return loaded;
+}
+
 } // namespace dm

@@ -160,9 +160,15 @@ void UIDestroy(TUIControl* control) {
     ClearIfWithin(m.hover, control);
     ClearIfWithin(m.currentWindow, control);
     ClearIfWithin(m.modal, control);
+    std::erase_if(m.modalStack, [&](const TUIControl* c) { return c->IsWithin(control); });
     ClearIfWithin(m.captured, control);
     ClearIfWithin(m.hint, control);
     ClearIfWithin(m.dragged, control);
+    ClearIfWithin(m.createParent, control);
+    if (m.selected != nullptr && m.selected->IsWithin(control)) {
+        m.selected = nullptr;
+        m.selectedName.clear();
+    }
     std::erase_if(m.hotKeys, [&](const TUIHotKey& h) { return h.control->IsWithin(control); });
     ForEachControl([&](TUIControl* c) {
         if (!c->IsWithin(control)) c->ForgetReferences(control);
@@ -188,6 +194,11 @@ void TUIControl::ForgetReferences(const TUIControl* gone) {
     ClearIfWithin(lastFocused, gone);
     ClearIfWithin(hScrollBar, gone);
     ClearIfWithin(vScrollBar, gone);
+}
+
+void TUIControl::SortChildrenByOrder() {
+    std::stable_sort(children_.begin(), children_.end(),
+                     [](const auto& a, const auto& b) { return a->order < b->order; });
 }
 
 bool TUIControl::IsWithin(const TUIControl* c) const {

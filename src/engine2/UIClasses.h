@@ -52,6 +52,7 @@ public:
 };
 
 class TLargeImage;
+class TDxManagedTexture;
 class TUIWindow;
 class TUIScrollBar;
 
@@ -103,6 +104,8 @@ public:
     const std::vector<std::unique_ptr<TUIControl>>& Children() const { return children_; }
     // Raises "UI\{name}\{what}" when the control's signals reach level.
     void Raise(TUISignals level, std::string_view what, std::int32_t tag) const;
+    // Sorts the children by order, lowest first, in place; equal orders keep their places.
+    void SortChildrenByOrder();
 
     std::string name;
     int x, y, width, height;
@@ -126,6 +129,8 @@ public:
     TUIRect globalRect;
     std::uint8_t signals = sgNone;
     TUIControl* lastFocused = nullptr;
+    int hoverLevel = 0;                // kept by the drawers: rises while hovered, falls after
+    std::shared_ptr<void> drawerCache; // a drawer's own data for this control (a style's match)
 
 private:
     friend void UIAttach(std::unique_ptr<TUIControl> control, TUIControl* parent);
@@ -155,6 +160,8 @@ public:
     std::int32_t spare = 0;
     std::int64_t createdOrHiddenAt = 0; // ms
     bool appearing = true;
+    std::shared_ptr<TDxManagedTexture> picture; // drawn once by the drawer, freed with the hint
+    int pictureWidth = 0, pictureHeight = 0;
 };
 
 class TUILabel : public TUIControl {
@@ -320,6 +327,8 @@ struct TUIModule {
     TUIControl* hover = nullptr;                    // HoverControl
     TUIWindow* currentWindow = nullptr;
     TUIControl* modal = nullptr; // ModalControl
+    // The roots that were modal before the current one, lowest z-order first (window effects keep it).
+    std::vector<TUIControl*> modalStack;
     TUIScrollBar* captured = nullptr;
     int clippingMode = 0; // MouseClipping: 0 off, 1 clamp, 2 warp and drop, 3 warp and clamp
     TUIRect clipping;
@@ -331,7 +340,10 @@ struct TUIModule {
     int cursor = 0;
     TUIControl* dragged = nullptr; // designer mode
     bool designer = false;
-    std::vector<TUIHotKey> hotKeys; // HotKeyTable
+    TUIControl* selected = nullptr;     // the console commands' current control
+    std::string selectedName;           // its name in upper case
+    TUIControl* createParent = nullptr; // where the console's CREATE puts new controls
+    std::vector<TUIHotKey> hotKeys;     // HotKeyTable
     int screenWidth = 1024, screenHeight = 768;
     // Moves the system cursor to a logical point (mouse clipping modes 2 and 3).
     std::function<void(int, int)> warpMouse;

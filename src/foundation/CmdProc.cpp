@@ -52,6 +52,7 @@ TProcessor& Proc() {
 }
 
 thread_local std::string tLastError;
+thread_local TCmdErrorRank tLastErrorRank = erUnknownName;
 thread_local int tScriptDepth = 0;
 
 std::string MessageOf(const std::exception& e) {
@@ -107,14 +108,14 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-// Reads the quoted argument that starts at text[at]; a doubled quote inside stands
-// for one. False when the quote is never closed.
-bool ReadQuoted(std::string_view text, std::size_t& at, std::string& arg) {
+} // namespace
+
+bool CmdReadQuoted(std::string_view text, std::size_t& at, std::string& out) {
     for (++at; at < text.size(); ++at) {
         if (text[at] != '"') {
-            arg += text[at];
+            out += text[at];
         } else if (at + 1 < text.size() && text[at + 1] == '"') {
-            arg += '"';
+            out += '"';
             ++at;
         } else {
             ++at;
@@ -124,10 +125,7 @@ bool ReadQuoted(std::string_view text, std::size_t& at, std::string& arg) {
     return false;
 }
 
-// The arguments after a command word: separated by blanks (any character of code
-// 32 or below, as scripts are read); double quotes group. An unterminated quote
-// ends the list with a debug log warning.
-std::vector<std::string> Arguments(std::string_view command, std::size_t wordLength) {
+std::vector<std::string> CmdArguments(std::string_view command, std::size_t wordLength) {
     const std::string_view text = command.substr(std::min(wordLength, command.size()));
     std::vector<std::string> args;
     for (std::size_t at = 0; at < text.size();) {
@@ -138,7 +136,7 @@ std::vector<std::string> Arguments(std::string_view command, std::size_t wordLen
         std::string arg;
         if (text[at] != '"') {
             while (at < text.size() && !IsBlank(text[at])) arg += text[at++];
-        } else if (const std::size_t start = at; !ReadQuoted(text, at, arg)) {
+        } else if (const std::size_t start = at; !CmdReadQuoted(text, at, arg)) {
             LogDebug("Warning! Unterminated string: " + std::string(text.substr(start)));
             break;
         }
@@ -146,6 +144,8 @@ std::vector<std::string> Arguments(std::string_view command, std::size_t wordLen
     }
     return args;
 }
+
+namespace {
 
 bool NeedArguments(const std::vector<std::string>& args, std::size_t count) {
     if (args.size() >= count) return true;
@@ -166,7 +166,7 @@ bool TagArgument(const std::vector<std::string>& args, std::size_t at, std::int3
 }
 
 bool SignalCommand(std::string_view command) {
-    const auto args = Arguments(command, 7);
+    const auto args = CmdArguments(command, 7);
     std::int32_t tag = 0;
     if (!NeedArguments(args, 1) || !TagArgument(args, 1, tag)) return false;
     EventSignal(args[0], tag);
@@ -174,7 +174,7 @@ bool SignalCommand(std::string_view command) {
 }
 
 bool LinkCommand(std::string_view command) {
-    const auto args = Arguments(command, 5);
+    const auto args = CmdArguments(command, 5);
     std::int32_t tag = -1;
     if (!NeedArguments(args, 2) || !TagArgument(args, 2, tag)) return false;
     EventLink(args[0], args[1], tag);
@@ -182,21 +182,21 @@ bool LinkCommand(std::string_view command) {
 }
 
 bool UnlinkCommand(std::string_view command) {
-    const auto args = Arguments(command, 7);
+    const auto args = CmdArguments(command, 7);
     if (!NeedArguments(args, 2)) return false;
     EventUnlink(args[0], args[1]);
     return args.size() <= 2;
 }
 
 bool RunCommand(std::string_view command) {
-    const auto args = Arguments(command, 4);
+    const auto args = CmdArguments(command, 4);
     if (!NeedArguments(args, 1)) return false;
     CmdRunScript(args[0], false);
     return args.size() == 1;
 }
 
 bool UseCommand(std::string_view command) {
-    const auto args = Arguments(command, 4);
+    const auto args = CmdArguments(command, 4);
     if (!NeedArguments(args, 1)) return false;
     const std::string name = UpperCase(args[0]);
     if (name == "NONE") {
@@ -205,7 +205,7 @@ bool UseCommand(std::string_view command) {
     }
     if (FindObject(name) == nullptr) {
         SetCurrentObject({});
-        CmdSetLastError("Unknown identifier");
+        CmdSetLastError("Unknown identifier", erUnknownName);
         return false;
     }
     SetCurrentObject(name);
@@ -231,20 +231,23 @@ bool QueryCommand(std::string_view command) {
         if (object.empty()) object = CmdCurrentObject();
         if (object.empty()) throw EError("No object for property " + property);
         const auto handler = FindObject(object);
-        const TPropAnswer answer =
-            handler != nullptr ? (*handler)(object, property, std::nullopt) : TPropAnswer();
+        if (handler == nullptr) {
+            CmdSetLastError("Unknown identifier", erUnknownName);
+            return false;
+        }
+        const TPropAnswer answer = (*handler)(object, property, std::nullopt);
         if (const auto* number = std::get_if<std::int32_t>(&answer)) {
             out = FormatInt32(*number, mode);
         } else if (const auto* reply = std::get_if<std::string>(&answer)) {
             out = *reply;
         } else {
-            CmdSetLastError("Unknown identifier");
+            CmdSetLastError("Unknown identifier", erUnresolved);
             return false;
         }
     } else {
         const auto variable = FindVariable(name);
         if (!variable) {
-            CmdSetLastError("Unknown identifier");
+            CmdSetLastError("Unknown identifier", erUnknownName);
             return false;
         }
         if (variable->kind != vkInt) {
@@ -257,8 +260,8 @@ bool QueryCommand(std::string_view command) {
     return true;
 }
 
-bool AssignmentFailed(std::string_view message) {
-    CmdSetLastError("Syntax error. " + std::string(message));
+bool AssignmentFailed(std::string_view message, TCmdErrorRank rank = erFailed) {
+    CmdSetLastError("Syntax error. " + std::string(message), rank);
     return false;
 }
 
@@ -285,9 +288,9 @@ bool AssignCommand(std::string_view command) {
         std::string object = name.substr(0, dot);
         const std::string property = name.substr(dot + 1);
         if (object.empty()) object = CmdCurrentObject();
-        if (object.empty()) return AssignmentFailed("No object for property " + property);
+        if (object.empty()) return AssignmentFailed("No object for property " + property, erUnresolved);
         const auto handler = FindObject(object);
-        if (handler == nullptr) return AssignmentFailed("Unknown identifier");
+        if (handler == nullptr) return AssignmentFailed("Unknown identifier", erUnknownName);
         return WriteProperty(*handler, object, property, value);
     }
 
@@ -305,7 +308,7 @@ bool AssignCommand(std::string_view command) {
     if (handler != nullptr) {
         handled = WriteProperty(*handler, current, name, value) || handled;
     } else if (!variable) {
-        return AssignmentFailed("Unknown identifier");
+        return AssignmentFailed("Unknown identifier", erUnknownName);
     }
     return handled;
 }
@@ -412,8 +415,10 @@ void CmdRunScript(std::string_view fileName, bool echo) {
     }
 }
 
-void CmdSetLastError(std::string_view text) {
+void CmdSetLastError(std::string_view text, TCmdErrorRank rank) {
+    if (!tLastError.empty() && rank <= tLastErrorRank) return;
     tLastError = text;
+    tLastErrorRank = rank;
 }
 
 std::string CmdLastError() {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace dm {
 
@@ -46,10 +47,13 @@ void CmdRegister(std::string_view pattern, int matchKind, TCmdHandler handler);
 // Executes one command: strips it, runs every matching handler and, when none
 // handled it, puts "This command failed: " + command and the last error, or
 // "Unknown command - " + command, into the console. Throws EError only for a
-// query of a property with no object, and for script errors of RUN.
+// query of a property with no object (".WIDTH?" with no USE object, even when
+// another handler answered it) and for script errors of RUN; a caller that must
+// not end on a typed command (the console's input line) catches EError and shows
+// its text as a console line.
 void CmdExecute(std::string_view command);
 // Executes a line: ignored when empty or starting with "#", else each piece
-// between ";" in turn.
+// between ";" in turn. A piece that throws (as CmdExecute) leaves the rest undone.
 void CmdExecuteLine(std::string_view line);
 // Executes a script file (a game path) line by line, echoing each line into the
 // console first when echo is set. Any error throws EError
@@ -58,8 +62,18 @@ void CmdExecuteLine(std::string_view line);
 void CmdRunScript(std::string_view fileName, bool echo);
 inline constexpr int kScriptNestingMax = 16;
 
+// How far a failing handler got with a command. When several handlers of one
+// command fail, the error of the one that got furthest stands; of equals, the
+// first one set (the newest handler's).
+enum TCmdErrorRank : int {
+    erUnknownName = 0, // the handler knows nothing by that name ("Unknown identifier")
+    erUnresolved = 1,  // it took the form but found no object or no such member of it
+    erFailed = 2,      // it knew what was meant, and that failed
+};
+// Explains why the command running on this thread failed, unless an error of a
+// higher rank, or an earlier one of the same rank, was set since the command began.
+void CmdSetLastError(std::string_view text, TCmdErrorRank rank = erFailed);
 // The failure text of the command running on this thread (cleared before each command).
-void CmdSetLastError(std::string_view text);
 std::string CmdLastError();
 // The current object chosen with USE, upper case (empty for none).
 std::string CmdCurrentObject();
@@ -80,6 +94,15 @@ void VarRegisterInt(std::string_view name, std::atomic<std::int32_t>* address);
 void VarRegisterObject(std::string_view name, TObjectHandler handler);
 // Removes a variable; the last one takes its place.
 void VarRemove(std::string_view name);
+
+// Reads the double-quoted text that opens at text[at] into out, a doubled quote
+// standing for one, and leaves at past the closing quote. False when the quote
+// is never closed.
+bool CmdReadQuoted(std::string_view text, std::size_t& at, std::string& out);
+// The arguments after a command word of wordLength characters: separated by
+// blanks (characters of code 32 or below); double quotes group, a doubled quote
+// inside stands for one. An unterminated quote ends the list (logged).
+std::vector<std::string> CmdArguments(std::string_view command, std::size_t wordLength);
 
 // An integer as a query prints it: mode ' ' decimal, '$' 8 hex digits, '%' 32
 // binary digits in four groups of 8.

@@ -107,14 +107,31 @@ int DeckDistinctCards(const TDeck& deck) {
     return DeckDistinct(deck);
 }
 
-int DeckElementCount(const TDeck& deck) {
-    if (deck.name.View() == kClassicDeckPriceName) return 2;
+std::vector<std::int32_t> DeckElements(const TDeck& deck) {
     std::array<bool, 5> seen{};
     for (const TDeckEntry& e : deck.entries) {
         const std::int32_t element = CardInfo(e.card).element;
         if (e.card != 0 && element >= 1 && element <= 4) seen[static_cast<std::size_t>(element)] = true;
     }
-    return static_cast<int>(std::count(seen.begin(), seen.end(), true));
+    std::vector<std::int32_t> elements;
+    for (std::int32_t element = 1; element <= 4; ++element) {
+        if (seen[static_cast<std::size_t>(element)]) elements.push_back(element);
+    }
+    return elements;
+}
+
+std::string ElementsText(std::span<const std::int32_t> elements) {
+    std::string text;
+    for (const std::int32_t element : elements) {
+        if (!text.empty()) text += ", ";
+        text += ElementName(element);
+    }
+    return text;
+}
+
+int DeckElementCount(const TDeck& deck) {
+    if (deck.name.View() == kClassicDeckPriceName) return 2;
+    return static_cast<int>(DeckElements(deck).size());
 }
 
 int CardPrice(CardId card, const TDeckPricing& pricing) {
@@ -155,6 +172,19 @@ std::string_view CostCoefficientText(int elementCount) {
     default:
         return "100%";
     }
+}
+
+std::vector<TAvailableCard> AvailableCards(const TDeck& deck, std::int32_t element, bool online) {
+    std::vector<TAvailableCard> cards;
+    for (CardId card = 1; card <= kCardCount; ++card) {
+        const TCardInfo& info = CardInfo(card);
+        if (info.element != element || (info.onlineOnly != 0 && !online)) continue;
+        cards.push_back({card, kMaxCopies - DeckCopiesOf(deck, card)});
+    }
+    std::stable_sort(cards.begin(), cards.end(), [](const TAvailableCard& a, const TAvailableCard& b) {
+        return CardInfo(a.card).mentalPower < CardInfo(b.card).mentalPower;
+    });
+    return cards;
 }
 
 std::string CheckDeckRules(const TDeck& deck, const TDeckRules& rules) {
@@ -240,7 +270,7 @@ TStoreOutcome StoreDeck(TDeckList& list, const TDeck& deck, TDeckMode mode, TSer
 }
 
 std::string DeleteDeck(TDeckList& list, int index, TServerDecks* server) {
-    if (index < 1 || index > list.count) return "^Choose some deck^";
+    if (index < 1 || index > list.count) return std::string(kChooseSomeDeckText);
     if (index <= list.defaults) return std::string(kDeleteDefaultText);
     const auto at = static_cast<std::ptrdiff_t>(index - 1);
     const auto end = static_cast<std::ptrdiff_t>(list.count);

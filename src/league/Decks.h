@@ -51,6 +51,7 @@ inline constexpr std::string_view kOverwriteDefaultText =
 inline constexpr std::string_view kTooManyDecksText = "^Too much decks^";
 inline constexpr std::string_view kDeleteDefaultText = "^Unable to delete default deck^";
 inline constexpr std::string_view kChooseDeckText = "^You should choose any deck^";
+inline constexpr std::string_view kChooseSomeDeckText = "^Choose some deck^";
 
 // Deck files of the game.
 inline constexpr std::string_view kDefaultDeckFile = "DeckInfo\\default.dcl";
@@ -129,6 +130,10 @@ int DeckCopiesOf(const TDeck& deck, CardId card);
 // Cards in the deck (the sum of copies) and its distinct cards.
 int DeckSize(const TDeck& deck);
 int DeckDistinctCards(const TDeck& deck);
+// The elements 1..4 the deck's cards belong to, ascending (whatever the deck's name).
+std::vector<std::int32_t> DeckElements(const TDeck& deck);
+// Element names joined by ", " ("^Fire^, ^Air^").
+std::string ElementsText(std::span<const std::int32_t> elements);
 // Distinct elements of the cards, 0..4; a generated classic deck counts as 2.
 int DeckElementCount(const TDeck& deck);
 // A card's price: its mental power, 0 for a card the league character owns.
@@ -139,6 +144,18 @@ int DeckCardsCost(const TDeck& deck, const TDeckPricing& pricing = {});
 int DeckPrice(const TDeck& deck, const TDeckPricing& pricing = {});
 // The cost coefficient the editor shows for an element count ("90%".."150%").
 std::string_view CostCoefficientText(int elementCount);
+
+// One card the deck editor offers, with the copies the deck leaves free.
+struct TAvailableCard {
+    CardId card = 0;
+    int free = 0; // 3 minus the deck's copies of the card
+    bool operator==(const TAvailableCard&) const = default;
+};
+
+// The editor's available cards of element 1..4: every card of the element, cheapest
+// mental power first (catalogue order among equal prices), with its free copies.
+// Cards made for online play are offered only online. Another element gives none.
+std::vector<TAvailableCard> AvailableCards(const TDeck& deck, std::int32_t element, bool online);
 
 // The first deck rule the deck fails, as its message; empty when it passes.
 std::string CheckDeckRules(const TDeck& deck, const TDeckRules& rules);

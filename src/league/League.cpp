@@ -35,7 +35,6 @@ constexpr std::array<int, kLeagues> kLeagueFactor{5, 10, 20};
 constexpr std::array<int, 4> kAwardTiers{0, 39, 99, 199};
 constexpr int kRepeatPenalty = 20000;
 constexpr std::size_t kSaveEntryTextMax = 64;
-constexpr std::size_t kCharacterNameMax = 32;
 // The deck a new character has chosen.
 constexpr int kStartingDeck = 2;
 
@@ -295,6 +294,13 @@ void DeleteLeagueGame(int slot) {
 
 // ---- The campaign
 
+std::string CheckCharacterName(std::string_view name) {
+    if (name.empty()) return std::string(kNoNameText);
+    if (name.find_first_of("^~") != std::string_view::npos) return std::string(kNameMarkerText);
+    if (name.size() > kCharacterNameMax) return std::string(kNameTooLongText);
+    return {};
+}
+
 TLeagueGame NewLeagueGame(int slot, std::string_view name, int face, ILeagueRandom& random) {
     if (slot < 1 || slot > kSaveSlots) throw TLeagueError(std::string(kNoFreeSlotText));
     if (face < 1 || face > kFaceCount) throw TLeagueError("^Unknown portrait^ " + std::to_string(face));
@@ -437,6 +443,25 @@ int NextUnplayedParticipant(const TLeagueGame& game) {
     return 0;
 }
 
+std::vector<TDuelOutcome> RoundOutcomes(const TLeagueGame& game) {
+    std::vector<TDuelOutcome> outcomes;
+    if (game.round < 1 || game.round > kTournamentRounds) return outcomes;
+    for (int i = 1; i <= kParticipants; ++i) {
+        const TRoundPair& pair = game.Participant(i).Round(game.round);
+        if (pair.opponent <= i || pair.result == kNotPlayed) continue;
+        if (pair.result == kRoundWon)
+            outcomes.push_back({i, pair.opponent});
+        else
+            outcomes.push_back({pair.opponent, i});
+    }
+    return outcomes;
+}
+
+std::string OutcomeText(const TLeagueGame& game, const TDuelOutcome& outcome) {
+    return game.Participant(outcome.winner).name.Str() + std::string(kDefeatedText) +
+           game.Participant(outcome.loser).name.Str();
+}
+
 bool RoundComplete(const TLeagueGame& game) {
     if (game.round < 1 || game.round > kTournamentRounds) return false;
     return std::all_of(game.participants.begin(), game.participants.end(),
@@ -462,8 +487,15 @@ TDeckPricing LeaguePricing(const TLeagueGame& game) {
     return pricing;
 }
 
+TDeckRules LeagueDeckRules(const TLeagueGame& game) {
+    TDeckRules rules;
+    rules.mentalPowerLimit = game.mentalPower;
+    rules.pricing = LeaguePricing(game);
+    return rules;
+}
+
 std::string CheckLeagueDeckChoice(const TLeagueGame& game, int index) {
-    if (index < 1 || index > game.decks.count) return "^Choose some deck^";
+    if (index < 1 || index > game.decks.count) return std::string(kChooseSomeDeckText);
     if (ListDeckPrice(game.decks, index, LeaguePricing(game)) > game.mentalPower) {
         return std::string(kPriceTooHighText);
     }
@@ -480,11 +512,7 @@ std::string ChooseLeagueDeck(TLeagueGame& game, int index) {
 std::string CheckLeagueDuelStart(const TLeagueGame& game) {
     const int index = game.Character().deck;
     if (index < 1 || index > game.decks.count) return std::string(kChooseDeckText);
-    const TDeck& deck = game.decks.Deck(index);
-    TDeckRules rules;
-    rules.mentalPowerLimit = game.mentalPower;
-    rules.pricing = LeaguePricing(game);
-    return CheckDeckRules(deck, rules);
+    return CheckDeckRules(game.decks.Deck(index), LeagueDeckRules(game));
 }
 
 TStoreOutcome LeagueStoreDeck(TLeagueGame& game, const TDeck& deck) {

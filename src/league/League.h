@@ -31,6 +31,8 @@ inline constexpr int kLeagues = 3;
 inline constexpr int kSaveSlots = 32;
 inline constexpr int kFaceCount = 37;
 inline constexpr int kNewMentalPower = 600;
+// Characters of a character's name (in the game's 8-bit text).
+inline constexpr std::size_t kCharacterNameMax = 32;
 // The computer level of league opponents.
 inline constexpr std::int32_t kLeagueComputerLevel = 5;
 // Tries of one award attempt before it gives nothing.
@@ -59,6 +61,10 @@ enum : std::uint8_t { kNotPlayed = 0, kRoundWon = 1, kRoundLost = 2 };
 
 // Texts of the league.
 inline constexpr std::string_view kWinnerText = "^WINNER!^";
+inline constexpr std::string_view kNoNameText = "^Enter the name of the character.^";
+inline constexpr std::string_view kNameMarkerText = "^The name may not contain the signs caret and tilde.^";
+inline constexpr std::string_view kNameTooLongText = "^The name may hold at most 32 characters.^";
+inline constexpr std::string_view kDefeatedText = " ^defeated^ ";
 inline constexpr std::string_view kNoFreeSlotText =
     "^All places for characters are taken.~Delete a character first.^";
 
@@ -208,6 +214,11 @@ void DeleteLeagueGame(int slot);
 
 // ---- The campaign
 
+// Why name cannot be a new character's name, as a marked text; empty when it can: it
+// is not empty, holds no translation marker ("^" or "~", which would change how it
+// shows) and at most 32 characters. The screen keeps the last name used.
+std::string CheckCharacterName(std::string_view name);
+
 // A new character in slot (the first free one): 600 mental power, the starting decks
 // of player.dcl with deck 2 chosen, the first league. Saved. Throws TLeagueError when
 // slot is 0 or the face is not 1..37, TFileError when the deck files fail or give
@@ -237,6 +248,18 @@ void RecordResult(TLeagueGame& game, int winner, int loser);
 int CharacterOpponent(const TLeagueGame& game);
 // The lowest-numbered participant whose current round has no result yet (0 when all have one).
 int NextUnplayedParticipant(const TLeagueGame& game);
+// One booked duel of a round.
+struct TDuelOutcome {
+    int winner = 0;
+    int loser = 0;
+    bool operator==(const TDuelOutcome&) const = default;
+};
+// The booked duels of the current round, each once, in the order of the
+// lower-numbered participant of the pair; none outside rounds 1..8.
+std::vector<TDuelOutcome> RoundOutcomes(const TLeagueGame& game);
+// The stage results' line of a duel: winner + " ^defeated^ " + loser.
+std::string OutcomeText(const TLeagueGame& game, const TDuelOutcome& outcome);
+
 // Whether all six duels of the current round are booked.
 bool RoundComplete(const TLeagueGame& game);
 
@@ -247,6 +270,9 @@ bool ConfirmRound(TLeagueGame& game, ILeagueRandom& random);
 
 // Pricing of the character's decks: owned cards cost nothing.
 TDeckPricing LeaguePricing(const TLeagueGame& game);
+// The deck rules of the character's decks: the price limit is its mental power, owned
+// cards cost nothing. The rules refer to game, which must outlive them.
+TDeckRules LeagueDeckRules(const TLeagueGame& game);
 // Why the character's deck index cannot be chosen (price above mental power); empty when it can.
 std::string CheckLeagueDeckChoice(const TLeagueGame& game, int index);
 // Chooses deck index for the character and saves; returns the refusal text or empty.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <epoxy/gl.h>
+#include <string>
 
 namespace dm {
 namespace {
@@ -34,7 +35,8 @@ void main() {
 // bytes are held in floats (exact up to 255 x 255; no integer division, which the
 // software renderer cannot vectorise): x / 128 is exact, and x / 255 is never
 // within float error of a rounding tie.
-// Stage ops: 0 off, 1 current, 2 texture, 3 texture x current, 4 2 x texture x current.
+// Stage ops: 0 off, 1 current, 2 texture, 3 texture x current, 4 2 x texture x current,
+// 5 2 x texture x vertex colour. Layered samples are clamped to uClampN (min uv, max uv).
 // STAGES (0 untextured, 1 textured, 3 layered) is defined in front: each vertex kind
 // gets a program of its own, so the untextured one stays trivial. AS_STORED serves
 // textured batches whose every vertex has the colour 0xFF808080: the arithmetic
@@ -43,17 +45,19 @@ constexpr const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vUv0, vUv1, vUv2;
 uniform ivec2 uOps1, uOps2;
+uniform vec4 uClamp0, uClamp1, uClamp2;
 uniform sampler2D uTex0, uTex1, uTex2;
 out vec4 oColour;
 vec4 Bytes(vec4 v) { return floor(v * 255.0 + 0.5); }
-vec4 Combine(int op, vec4 t, vec4 c) {
+vec4 Combine(int op, vec4 t, vec4 c, vec4 d) {
     if (op == 1) return c;
     if (op == 2) return t;
     if (op == 3) return floor(t * c / 255.0 + 0.5);
+    if (op == 5) return min(vec4(255.0), floor(t * d / 128.0));
     return min(vec4(255.0), floor(t * c / 128.0));
 }
-vec4 Stage(ivec2 ops, vec4 t, vec4 c) {
-    return vec4(Combine(ops.x, t, c).rgb, Combine(ops.y, t, c).a);
+vec4 Stage(ivec2 ops, vec4 t, vec4 c, vec4 d) {
+    return vec4(Combine(ops.x, t, c, d).rgb, Combine(ops.y, t, c, d).a);
 }
 void main() {
 #if STAGES == 0
@@ -62,18 +66,34 @@ void main() {
     oColour = texture(uTex0, vUv0);
 #else
     vec4 d = Bytes(vColour);
+#if STAGES == 3
+    vec4 t = Bytes(texture(uTex0, clamp(vUv0, uClamp0.xy, uClamp0.zw)));
+#else
     vec4 t = Bytes(texture(uTex0, vUv0));
+#endif
     vec4 c = vec4(min(vec3(255.0), floor(t.rgb * d.rgb / 128.0)), floor(t.a * d.a / 255.0 + 0.5));
 #if STAGES == 3
     if (uOps1.x != 0) {
-        c = Stage(uOps1, Bytes(texture(uTex1, vUv1)), c);
-        if (uOps2.x != 0) c = Stage(uOps2, Bytes(texture(uTex2, vUv2)), c);
+        c = Stage(uOps1, Bytes(texture(uTex1, clamp(vUv1, uClamp1.xy, uClamp1.zw))), c, d);
+        if (uOps2.x != 0) c = Stage(uOps2, Bytes(texture(uTex2, clamp(vUv2, uClamp2.xy, uClamp2.zw))), c, d);
     }
 #endif
     oColour = c / 255.0;
 #endif
 }
 )";
+
+// A clamp area as the shader's (min u, min v, max u, max v), half a texel inside the
+// area so that linear filtering takes no texel from outside; no area clamps nothing.
+void ClampUniform(int location, const std::optional<TTexArea>& area, int width, int height) {
+    if (!area || width <= 0 || height <= 0) {
+        glUniform4f(location, -1e30f, -1e30f, 1e30f, 1e30f);
+        return;
+    }
+    const float du = 0.5f / static_cast<float>(width), dv = 0.5f / static_cast<float>(height);
+    glUniform4f(location, area->left + du, area->top + dv, std::max(area->left + du, area->right - du),
+                std::max(area->top + dv, area->bottom - dv));
+}
 
 unsigned CompileShader(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -110,6 +130,9 @@ TGLDevice::TProgram LinkProgram(const char* vertexSource, const char* fragmentSo
     program.targetSize = glGetUniformLocation(program.name, "uTargetSize");
     program.ops1 = glGetUniformLocation(program.name, "uOps1");
     program.ops2 = glGetUniformLocation(program.name, "uOps2");
+    for (int stage = 0; stage < 3; ++stage)
+        program.clamps[stage] =
+            glGetUniformLocation(program.name, ("uClamp" + std::to_string(stage)).c_str());
     return program;
 }
 
@@ -435,6 +458,13 @@ void TGLDevice::SetStageOps(int stage, TStageOp colour, TStageOp alpha) {
     Change(s);
 }
 
+void TGLDevice::SetStageClamp(int stage, std::optional<TTexArea> area) {
+    if (stage < 0 || stage > 2) return;
+    TDrawState s = state_;
+    s.clamps[stage] = area;
+    Change(s);
+}
+
 unsigned TGLDevice::TargetFramebuffer(TDeviceTexture target) {
     if (target == 0) return frameFbo_;
     TGLTexture& t = textures_.at(target);
@@ -527,6 +557,11 @@ void TGLDevice::ApplyState(const TBatchTraits& traits) {
     for (int stage = 0; stage < 3; ++stage) {
         glActiveTexture(GL_TEXTURE0 + stage);
         const auto it = textures_.find(s.textures[stage]);
+        if (s.stages == 3) {
+            const bool known = it != textures_.end();
+            ClampUniform(program.clamps[stage], s.clamps[stage], known ? it->second.desc.width : 0,
+                         known ? it->second.desc.height : 0);
+        }
         glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second.name : 0);
         const bool mipmapped = it != textures_.end() && it->second.desc.mipLevels > 1;
         const int filter = stage == 0 && traits.texelAligned ? 0 : s.filter;

@@ -56,6 +56,7 @@ public:
     void Draw(TPrimitive primitive, std::span<const TTexturedVertex> vertices) override;
     void Draw(TPrimitive primitive, std::span<const TColorVertex> vertices) override;
     void SetStageOps(int stage, TStageOp colour, TStageOp alpha) override;
+    void SetStageClamp(int stage, std::optional<TTexArea> area) override;
     void Draw(TPrimitive primitive, std::span<const TLayeredVertex> vertices) override;
 
     // Sends the gathered vertices to GL.
@@ -84,6 +85,7 @@ public:
     struct TProgram {
         unsigned name = 0;
         int targetSize = -1, ops1 = -1, ops2 = -1;
+        int clamps[3] = {-1, -1, -1};
     };
     // The vertex as the shader reads it.
     struct TGpuVertex {
@@ -116,6 +118,7 @@ private:
         int blend = 1, filter = 1, mask = 15;
         TDeviceTexture textures[3] = {0, 0, 0};
         TStageOp ops[3][2] = {};
+        std::optional<TTexArea> clamps[3];
         int stages = 0; // textured stages of the vertices: 0 untextured, 1, or 3 layered
         bool operator==(const TDrawState&) const = default;
     };

@@ -1,7 +1,9 @@
 // Start-up, control loop and shutdown of the game.
 #include "shell/GameStart.h"
 
+#include "audio/Sound.h"
 #include "engine/SdlGameWindow.h"
+#include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
 #include "engine2/ImageCodecs.h"
 #include "foundation/Console.h"
@@ -10,6 +12,7 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/ConsoleScene.h"
 
 #include <cctype>
 #include <ctime>
@@ -67,17 +70,10 @@ void StartLog(const TStartOptions& options) {
     ConsoleImportant(std::string("Game launched at ") + stamp, -1);
 }
 
-// The game's six fonts into painter slots 1..6: 16-point, 24, 25, 14, courier, digits.
-// Called before rendering is allowed, so the main thread draws no text meanwhile.
+// The game's six fonts, before rendering is allowed, so the main thread draws no text meanwhile.
 void LoadFonts(TROZazo8& game) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
-    if (canvas == nullptr) return;
-    for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
-                             "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
-        const int soft = LoadSoftFont(file);
-        if (soft == 0 || canvas->Fonts().PrepareFont(soft) == 0)
-            LogWrite(std::string("Font not loaded: ") + file);
-    }
+    if (canvas != nullptr) LoadGameFonts(canvas->Fonts());
 }
 
 // Runs a game object headless with only this scene and writes the frame asked for.
@@ -192,8 +188,14 @@ int RunGame(const TStartOptions& options) {
         return 1;
     }
     LoadFonts(game);
+    UIRegisterCommands();
+    SoundStart(MakeSdlAudioOutput());
+    SoundSignalStoredVolumes();
     const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
     game.AddScene(start.get());
+    TConsoleScene console;
+    game.AddScene(&console);
+    RegisterConsoleToggle(console);
     game.AllowRendering(true);
 
     while (!game.LoopFinished()) {
@@ -207,7 +209,10 @@ int RunGame(const TStartOptions& options) {
             LogWrite(std::string("Error in ControlThread: ") + e.what());
         }
     }
+    SoundStop();
     game.Stop();
+    UnregisterConsoleToggle();
+    game.RemoveScene(&console);
     game.RemoveScene(start.get());
     ThreadUnregister();
     return 0;

@@ -1,8 +1,9 @@
-// Helpers of the sound tests: generated signals, offline rendering and
+// Helpers of the sound tests: generated signals and a module, offline rendering and
 // measurements taken from the rendered frames.
 #pragma once
 
 #include "audio/Mixer.h"
+#include "audiogen/AudioGen.h"
 
 #include <cmath>
 #include <cstddef>
@@ -61,6 +62,16 @@ inline double MeasureFrequency(std::span<const float> values, int rate) {
         }
     }
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+// A one-pattern module: a looping 32-byte square wave, a note every 16 rows on channel 1.
+inline std::vector<std::uint8_t> MakeTestModule() {
+    TModuleSample square;
+    for (int i = 0; i < 32; ++i) square.data.push_back(i < 16 ? 100 : -100);
+    square.loop = true;
+    std::vector<TModuleRow> rows(kModuleRowsPerPattern);
+    for (std::size_t r = 0; r < rows.size(); r += 16) rows[r][0] = {1, 428};
+    return WriteModule("mixer test", std::span(&square, 1), rows);
 }
 
 // Root mean square of values.

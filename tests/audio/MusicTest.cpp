@@ -22,19 +22,9 @@ std::span<const float> Window(const std::vector<float>& values, double fromSecon
                                                   static_cast<std::size_t>(seconds * kMixRate));
 }
 
-// A one-pattern module: a looping 32-byte square wave, a note every 16 rows on channel 1.
-std::vector<std::uint8_t> MakeModule() {
-    TModuleSample square;
-    for (int i = 0; i < 32; ++i) square.data.push_back(i < 16 ? 100 : -100);
-    square.loop = true;
-    std::vector<TModuleRow> rows(kModuleRowsPerPattern);
-    for (std::size_t r = 0; r < rows.size(); r += 16) rows[r][0] = {1, 428};
-    return WriteModule("mixer test", std::span(&square, 1), rows);
-}
-
 TEST(MusicSources, ModulePlaysAndLoops) {
     TMixer mixer;
-    const auto module = std::make_shared<TModuleSource>(MakeModule(), true);
+    const auto module = std::make_shared<TModuleSource>(test::MakeTestModule(), true);
     const TVoiceId id = mixer.PlayMusic(module, 100);
     // One pass of the pattern lasts 64 rows x 6 ticks x 20 ms = 7.68 s; render past it.
     const std::vector<float> left = Channel(RenderFrames(mixer, 9 * kMixRate), 0);

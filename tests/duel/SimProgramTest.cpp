@@ -6,6 +6,7 @@
 // (thousands of duels) belong to a Release build.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -125,6 +126,63 @@ TEST(SimProgram, ScenarioFiles) {
     EXPECT_EQ(refused.out, "");
 }
 
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every recorded duel plays back with each hash matching, printing its duel log; a
+// damaged file is refused before anything is played, and a file whose actions were
+// rewritten (and sealed again) stops at the first hash that differs.
+TEST(SimProgram, RecordedDuelsPlayBack) {
+    const auto folder = test::TempDir() / "replays";
+    const TRun run =
+        Sim("--p1 random --p2 random --games 2 --seed 41 --mirror --record '" + folder.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const TRun computer = Sim("--p1 ai1 --p2 random --games 1 --seed 9 --record '" + folder.string() + "'");
+    ASSERT_EQ(computer.status, 0) << computer.err;
+    const std::vector<std::filesystem::path> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 3u);
+    for (const auto& file : files) {
+        const TRun played = Sim("--replay '" + file.string() + "'");
+        EXPECT_EQ(played.status, 0) << file << ": " << played.err;
+        EXPECT_NE(played.out.find(" ends turn --\n"), std::string::npos) << played.out;
+        EXPECT_TRUE(std::regex_search(
+            played.out,
+            std::regex(
+                R"(is defeated!\nreplay: \d+ actions, \d+ turns, every duel hash matches; Side [12] \((random|ai1)\) wins\n$)")))
+            << played.out;
+    }
+
+    std::vector<std::uint8_t> bytes = test::ReadBytes(files[0]);
+    bytes[30] ^= 1;
+    const auto altered = test::TempDir() / "altered.replay";
+    test::WriteBytes(altered, bytes);
+    const TRun refused = Sim("--replay '" + altered.string() + "'");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("altered.replay: replay file: damaged or altered"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+
+    // The last action's hash, changed and sealed with a fresh checksum.
+    bytes = test::ReadBytes(files[1]);
+    bytes[bytes.size() - 4] ^= 1; // the low byte
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 18; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    for (std::size_t i = 0; i < 4; ++i) bytes[14 + i] = static_cast<std::uint8_t>(~crc >> (8 * i));
+    test::WriteBytes(altered, bytes);
+    const TRun mismatch = Sim("--replay '" + altered.string() + "'");
+    EXPECT_EQ(mismatch.status, 3);
+    EXPECT_TRUE(std::regex_search(
+        mismatch.err, std::regex("the replay does not play back: the duel hash after action \\d+ is")))
+        << mismatch.err;
+}
+
 TEST(SimProgram, BadArgumentsAreRefused) {
     struct TCase {
         const char* args;
@@ -141,6 +199,12 @@ TEST(SimProgram, BadArgumentsAreRefused) {
         {"--scenario", "--scenario needs a value"},
         {"--scenario x.txt --mirror", "--scenario may be combined only with --log"},
         {"--scenario /nonexistent/file.txt", "cannot read the scenario file"},
+        {"--replay", "--replay needs a value"},
+        {"--replay -v", "--replay needs a file name"},
+        {"--record --mirror", "--record needs a folder"},
+        {"--replay x.replay --games 2", "--replay takes no other option"},
+        {"--replay x.replay --seed 1", "--replay takes no other option"},
+        {"--replay /nonexistent/x.replay", "/nonexistent/x.replay"},
     };
     for (const TCase& c : cases) {
         const TRun run = Sim(c.args);

@@ -9,6 +9,7 @@
 #include "engine/SdlEvents.h"
 #include "engine/rozazo8.h"
 #include "engine2/ImageMan.h"
+#include "engine2/UIClasses.h"
 #include "foundation/Console.h"
 #include "foundation/EventMan.h"
 #include "platform/Clock.h"
@@ -418,6 +419,32 @@ TEST_F(GameObject, MouseIsMovedThroughTheRenderRectangleAndReadsBackAsThePoint) 
     }
 }
 
+TEST_F(GameObject, MouseClippingMovesThePointerBackThroughTheRenderRectangle) {
+    ASSERT_TRUE(Start());
+    game_->SetRenderRect({100, 50, 612, 434}); // the picture at half size
+    struct Case {
+        int mode;
+        int uiX, uiY; // where the UI sees the mouse afterwards
+    };
+    for (const Case c : {Case{2, 0, 0}, Case{3, 300, 200}}) {
+        SCOPED_TRACE(c.mode);
+        {
+            TUIGuard guard;
+            UI().mouseX = UI().mouseY = 0;
+            UI().clippingMode = c.mode;
+            UI().clipping = {100, 100, 301, 301};
+        }
+        Push(test::Motion(300, 150)); // the logical point (400, 200), right of the rectangle
+        Pass(10);
+        ASSERT_TRUE(window_->LastWarp().has_value());
+        EXPECT_EQ(*window_->LastWarp(), (std::array{250, 150})) << "(300, 200) in the window";
+        TUIGuard guard;
+        EXPECT_EQ(UI().mouseX, c.uiX); // mode 2 drops the move, mode 3 goes on clamped
+        EXPECT_EQ(UI().mouseY, c.uiY);
+        UI().clippingMode = 0;
+    }
+}
+
 TEST_F(GameObject, ErrorBoxesStayOnlyForAWindowOnceGraphicsRun) {
     struct Case {
         bool windowed;
@@ -569,6 +596,24 @@ TEST_F(GameObject, AltF9RecordsEverySecondFrameHalvedUntilStopped) {
         }
     }
     game_->RemoveScene(&scene);
+}
+
+TEST_F(GameObject, AltF1WritesTheFrameLogAndTheUIDump) {
+    ASSERT_TRUE(Start());
+    {
+        TUIGuard guard;
+        UICreate<TUIControl>(nullptr, 0, 0, 10, 10)->name = "Dumped";
+    }
+    Push(test::Key(true, SDL_SCANCODE_LALT, SDLK_LALT));
+    Pass(10);
+    Push(test::Key(true, SDL_SCANCODE_F1, SDLK_F1));
+    Pass(10);
+    Pass(10); // the key state is read at the start of a pass
+    const std::string dump = test::ReadText(UserPath("UIdata.log"));
+    EXPECT_TRUE(dump.starts_with("Modal: 00000000\nFocused: ")) << dump;
+    EXPECT_NE(dump.find("TUIControl:Dumped = "), std::string::npos) << dump;
+    EXPECT_TRUE(std::filesystem::exists(UserPath("framelog.log")));
+    UIReset();
 }
 
 TEST_F(GameObject, AltEnterTogglesFullScreenKeepingTheAspect) {

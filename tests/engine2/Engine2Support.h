@@ -1,6 +1,7 @@
 // Helpers shared by the engine2 tests: fixture files, a texture manager on the
 // recording device installed as the process-wide one, a canvas that records what
-// text and image code asks of the painter, and the text of a thrown error.
+// text and image code asks of the painter, the text of a thrown error and a pixel of a
+// loaded picture.
 #pragma once
 
 #include "engine2/Canvas.h"
@@ -44,6 +45,15 @@ struct TTextureEnv {
     TRecordingDevice device;
     TDxTextureMan manager;
 };
+
+// One pixel of a loaded picture, read through the texture's lock.
+inline TColor8 PixelAt(TDxManagedTexture& image, int x, int y) {
+    image.Lock(0);
+    const TRawImage raw = image.GetRawImage();
+    const TColor8 c = ReadPixel(raw, raw.Row(y), x);
+    image.Unlock();
+    return c;
+}
 
 // A canvas that records its calls as text and keeps the glyph vertices.
 class TRecordingCanvas : public TCanvas {

@@ -255,6 +255,32 @@ TEST_F(CommandProcessor, EveryMatchingCommandRunsNewestFirst) {
         << "the last error is cleared before each command";
 }
 
+TEST_F(CommandProcessor, TheErrorOfTheHandlerThatGotFurthestStands) {
+    using TFailure = std::pair<std::string, TCmdErrorRank>;
+    const struct {
+        std::vector<TFailure> failures; // in the order the handlers run (newest first)
+        std::string shown;
+    } cases[] = {
+        {{{"generic", erUnknownName}, {"no such member", erUnresolved}}, "no such member"},
+        {{{"no such member", erUnresolved}, {"generic", erUnknownName}}, "no such member"},
+        {{{"no such member", erUnresolved}, {"bad value", erFailed}, {"generic", erUnknownName}},
+         "bad value"},
+        {{{"first", erFailed}, {"second", erFailed}}, "first"},
+        {{{"first", erUnknownName}, {"second", erUnknownName}}, "first"},
+        {{{"", erFailed}, {"later", erUnknownName}}, "later"}, // an empty text explains nothing
+    };
+    for (const auto& c : cases) {
+        CmdReset();
+        for (auto it = c.failures.rbegin(); it != c.failures.rend(); ++it) {
+            CmdRegister("TRY", mkStarts, [failure = *it](std::string_view) {
+                CmdSetLastError(failure.first, failure.second);
+                return false;
+            });
+        }
+        EXPECT_EQ(Run("try"), (TLines{Error("This command failed: try"), Error(c.shown)})) << c.shown;
+    }
+}
+
 TEST_F(CommandProcessor, LinesSplitAtSemicolonsAndSkipComments) {
     CmdExecuteLine("SIGNAL Test\\A 1; SIGNAL Test\\A 2;SIGNAL Test\\A 3");
     CmdExecuteLine("# SIGNAL Test\\A 4");

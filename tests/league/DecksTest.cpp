@@ -307,5 +307,83 @@ TEST(ChosenDeck, FollowsItsDeckThroughStoresAndDeletions) {
     EXPECT_EQ(FollowDeletedDeck(3, 4), 3);
 }
 
+TEST(DeckElements, TheSetOfElementsWhateverTheName) {
+    struct TCase {
+        const char* what;
+        TDeck deck;
+        std::vector<std::int32_t> elements;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {"empty", TDeck{}, {}, ""},
+        {"fire only, three cards",
+         MakeDeck({{kFireSpirit, 3}, {kOrcSoldier, 1}, {kMinotaur, 2}}),
+         {1},
+         "^Fire^"},
+        {"air before fire in the deck",
+         MakeDeck({{kApprentice, 1}, {kFireSpirit, 1}}),
+         {1, 3},
+         "^Fire^, ^Air^"},
+        {"classic name keeps its real elements",
+         MakeDeck({{kForestSprite, 1}, {kJustice, 1}, {kApprentice, 1}, {kFireSpirit, 1}},
+                  kClassicDeckPriceName),
+         {1, 2, 3, 4},
+         "^Fire^, ^Water^, ^Air^, ^Earth^"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::int32_t> elements = DeckElements(c.deck);
+        EXPECT_EQ(elements, c.elements);
+        EXPECT_EQ(ElementsText(elements), c.text);
+    }
+}
+
+TEST(AvailableCards, OneElementCheapestFirstWithTheDecksCopiesTakenOff) {
+    // Fire: Orc Soldier and Fire Bolt cost 5 (in catalogue order), then Fire Ball,
+    // Hammer of Ancients and Orcish Mage at 10; Dragon (275) is the dearest. Orc
+    // Battlemage, Adept of Ridave and Dark Servant are online-only.
+    constexpr CardId kDragon = 186;
+    const std::vector<CardId> onlineOnlyFire = {213, 214, 215};
+    const TDeck deck = MakeDeck({{kOrcSoldier, 2}, {kFireSpirit, 3}, {kJustice, 1}, {kDragon, 1}});
+    struct TCase {
+        const char* what;
+        std::int32_t element;
+        bool online;
+        std::size_t size;
+        std::vector<TAvailableCard> head;
+    };
+    const TCase cases[] = {
+        {"fire offline", 1, false, 53, {{kOrcSoldier, 1}, {27, 3}, {28, 3}, {117, 3}, {202, 3}}},
+        {"fire online", 1, true, 56, {{kOrcSoldier, 1}, {27, 3}, {28, 3}, {117, 3}, {202, 3}}},
+        {"water offline", 2, false, 53, {}},
+        {"no element", 0, true, 0, {}},
+        {"beyond earth", 5, true, 0, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TAvailableCard> cards = AvailableCards(deck, c.element, c.online);
+        ASSERT_EQ(cards.size(), c.size);
+        EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), cards.begin()));
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const TCardInfo& info = CardInfo(cards[i].card);
+            EXPECT_EQ(info.element, c.element);
+            EXPECT_TRUE(c.online || info.onlineOnly == 0) << cards[i].card;
+            EXPECT_EQ(cards[i].free, 3 - DeckCopiesOf(deck, cards[i].card));
+            if (i > 0) {
+                EXPECT_LE(CardInfo(cards[i - 1].card).mentalPower, info.mentalPower);
+            }
+        }
+    }
+    const std::vector<TAvailableCard> online = AvailableCards(deck, 1, true);
+    for (const CardId card : onlineOnlyFire) {
+        EXPECT_EQ(std::count(online.begin(), online.end(), TAvailableCard{card, 3}), 1) << card;
+    }
+    const auto spirit =
+        std::find_if(online.begin(), online.end(), [](auto& a) { return a.card == kFireSpirit; });
+    ASSERT_NE(spirit, online.end());
+    EXPECT_EQ(spirit->free, 0) << "a card with all its copies in the deck stays listed";
+    EXPECT_EQ(online.back(), (TAvailableCard{kDragon, 2}));
+}
+
 } // namespace
 } // namespace dm

@@ -407,5 +407,84 @@ TEST_F(LeagueModel, TheCharactersDeckMustFitItsMentalPowerAndFollowsEdits) {
     EXPECT_EQ(LoadLeagueGame(game.slot).game, game) << "each change is saved";
 }
 
+TEST(CharacterName, EmptyMarkedAndLongNamesAreRefused) {
+    const std::string longest(kCharacterNameMax, 'x');
+    const struct {
+        std::string name;
+        std::string_view refusal;
+    } cases[] = {
+        {"Rowan", ""},
+        {"", kNoNameText},
+        {" ", ""},
+        {"Ro^wan", kNameMarkerText},
+        {"^Rowan^", kNameMarkerText},
+        {"Line~break", kNameMarkerText},
+        {longest, ""},
+        {longest + "y", kNameTooLongText},
+        {longest + "^", kNameMarkerText},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckCharacterName(c.name), c.refusal) << '"' << c.name << '"';
+}
+
+TEST(LeagueDeckRules, TheLimitIsTheMentalPowerAndOwnedCardsAreFree) {
+    TLeagueGame game = MakeGame();
+    game.mentalPower = 100;
+    constexpr CardId kArmageddon = 116; // Fire, 200 mental power
+    TDeck dear = ThirtyCards(1, "Dear");
+    dear.Entry(11) = {kArmageddon, 1};
+    TDeck nameless = ThirtyCards(1, "");
+    TDeck small = ThirtyCards(1, "Small");
+    small.Entry(10) = {};
+    struct TCase {
+        const char* what;
+        const TDeck* deck;
+        bool ownArmageddon;
+        std::string_view refusal;
+    };
+    const TCase cases[] = {
+        {"price above the mental power", &dear, false, kPriceTooHighText},
+        {"the owned card costs nothing", &dear, true, ""},
+        {"too small", &small, false, kTooFewCardsText},
+        {"no name", &nameless, false, kNoDeckNameText},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.ownedCards[kArmageddon - 1] = c.ownArmageddon ? 1 : 0;
+        // The first deck's cards cost more than 100 unless owned.
+        for (CardId card = 1; card <= 10; ++card) game.ownedCards[card - 1] = 1;
+        const TDeckRules rules = LeagueDeckRules(game);
+        EXPECT_EQ(rules.mentalPowerLimit, 100);
+        EXPECT_EQ(CheckDeckRules(*c.deck, rules), c.refusal);
+    }
+}
+
+TEST(RoundOutcomes, EachBookedDuelOnceFromTheLowerNumber) {
+    TLeagueGame game = MakeGame(3);
+    EXPECT_TRUE(RoundOutcomes(game).empty());
+    // Book the duels of participants 1..6 (whatever their partners), the lower
+    // number winning when it is odd; the books are set directly, without saving.
+    std::vector<TDuelOutcome> expected;
+    std::set<int> booked;
+    for (int i = 1; booked.size() < 6; ++i) {
+        const int j = game.Participant(i).Round(1).opponent;
+        if (booked.count(i) != 0) continue;
+        booked.insert(i);
+        booked.insert(j);
+        const bool iWins = i % 2 == 1;
+        game.Participant(i).Round(1).result = iWins ? kRoundWon : kRoundLost;
+        game.Participant(j).Round(1).result = iWins ? kRoundLost : kRoundWon;
+        expected.push_back(iWins ? TDuelOutcome{i, j} : TDuelOutcome{j, i});
+    }
+    std::sort(expected.begin(), expected.end(), [](const TDuelOutcome& a, const TDuelOutcome& b) {
+        return std::min(a.winner, a.loser) < std::min(b.winner, b.loser);
+    });
+    EXPECT_EQ(RoundOutcomes(game), expected);
+    const TDuelOutcome first = expected.front();
+    EXPECT_EQ(OutcomeText(game, first), game.Participant(first.winner).name.Str() + " ^defeated^ " +
+                                            game.Participant(first.loser).name.Str());
+    game.round = 9;
+    EXPECT_TRUE(RoundOutcomes(game).empty()) << "the tournament is over";
+}
+
 } // namespace
 } // namespace dm

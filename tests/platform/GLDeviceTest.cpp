@@ -235,6 +235,47 @@ TEST_F(GLDeviceTest, LayeredStagesCombineByteForByte) {
     }
 }
 
+// Stage 1 lit by the vertex colour (not by stage 0's colour) and kept inside the
+// left half of its texture while its coordinates run past both sides of that half.
+TEST_F(GLDeviceTest, LayeredStageLightsWithTheVertexColourInsideItsArea) {
+    const auto base = [](int x, int y) { return static_cast<std::uint32_t>(x * 16 + y) << 24 | 0x102030u; };
+    constexpr std::uint32_t kInside = 0xC0407090, kOutside = 0xFFFF0000;
+    const TDeviceTexture t0 = MakeTexture(16, 16, base),
+                         t1 = MakeTexture(32, 16, [](int x, int) { return x < 16 ? kInside : kOutside; });
+    constexpr std::uint32_t kDiffuse = 0xB0A05030;
+    device.SetBlendMode(6);
+    device.SetTextureFilter(1);
+    device.BindTexture(0, t0);
+    device.BindTexture(1, t1);
+    device.SetStageOps(1, TStageOp::Modulate2XDiffuse, TStageOp::Modulate);
+    const auto draw = [&] {
+        const TLayeredVertex v[4] = {{-0.5f, -0.5f, 0, 1, kDiffuse, 0, 0, 0, -0.5f, -0.2f, 0, 0},
+                                     {15.5f, -0.5f, 0, 1, kDiffuse, 0, 1, 0, 1.0f, -0.2f, 0, 0},
+                                     {15.5f, 15.5f, 0, 1, kDiffuse, 0, 1, 1, 1.0f, 1.2f, 0, 0},
+                                     {-0.5f, 15.5f, 0, 1, kDiffuse, 0, 0, 1, -0.5f, 1.2f, 0, 0}};
+        device.Draw(TPrimitive::TriangleFan, std::span<const TLayeredVertex>(v));
+        return device.ReadTarget();
+    };
+    device.SetStageClamp(1, TTexArea{0, 0, 0.5f, 1});
+    TArgbPicture frame = draw();
+    const TColor8 l = UnpackArgb(kInside), d = UnpackArgb(kDiffuse);
+    const auto lit = [](int t, int c) { return std::min(255, t * c / 128); };
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const TColor8 got = UnpackArgb(frame.At(x, y));
+            const int current = (static_cast<int>(base(x, y) >> 24) * d.a + 127) / 255;
+            if (got.r != lit(l.r, d.r) || got.g != lit(l.g, d.g) || got.b != lit(l.b, d.b) ||
+                got.a != (l.a * current + 127) / 255)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    device.SetStageClamp(1, std::nullopt);
+    frame = draw();
+    EXPECT_GT(UnpackArgb(frame.At(15, 8)).r, lit(l.r, d.r)) << "unclamped, the neighbour shows";
+}
+
 TEST_F(GLDeviceTest, TexturesDestroyedOnAnotherThreadGoAtTheNextDraw) {
     const TDeviceTexture texture = MakeTexture(4, 4, [](int, int) { return 0xFFFFFFFFu; });
     device.BindTexture(0, texture);

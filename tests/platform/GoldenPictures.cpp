@@ -44,8 +44,10 @@ TArgbPicture Crop(const TArgbPicture& picture, int x, int y, int width, int heig
     return part;
 }
 
-std::string CompareWithGolden(std::string_view name, const TArgbPicture& picture, int tolerance) {
-    const std::filesystem::path reference = SourcePath("tests/platform/golden/" + std::string(name) + ".png");
+std::string CompareWithGolden(std::string_view name, const TArgbPicture& picture, int tolerance,
+                              std::string_view folder) {
+    const std::filesystem::path reference =
+        SourcePath(std::string(folder) + "/" + std::string(name) + ".png");
     const char* update = std::getenv("DUELMOOR_UPDATE_GOLDEN");
     if (update != nullptr && std::strcmp(update, "1") == 0) {
         return WritePng(reference, picture) ? "" : "cannot write " + reference.string();

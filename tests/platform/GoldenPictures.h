@@ -17,7 +17,9 @@ bool WritePng(const std::filesystem::path& path, const TArgbPicture& picture);
 TArgbPicture ReadPng(const std::filesystem::path& path);
 // A part of a picture.
 TArgbPicture Crop(const TArgbPicture& picture, int x, int y, int width, int height);
-// "" when the picture matches the reference `name` within tolerance, else what differs.
-std::string CompareWithGolden(std::string_view name, const TArgbPicture& picture, int tolerance = 1);
+// "" when the picture matches the reference `name` (in folder, from the repository's top) within
+// tolerance, else what differs.
+std::string CompareWithGolden(std::string_view name, const TArgbPicture& picture, int tolerance = 1,
+                              std::string_view folder = "tests/platform/golden");
 
 } // namespace dm::test

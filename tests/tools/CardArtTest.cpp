@@ -4,6 +4,7 @@
 // again gives the same bytes; and bad recipes are refused with the line at fault.
 #include "ArtPainter.h"
 #include "ArtRecipes.h"
+#include "ArtStyles.h"
 #include "duel/CardCatalogue.h"
 #include "engine2/Engine2Support.h"
 #include "engine2/engineTools.h"
@@ -18,6 +19,7 @@ namespace dm {
 namespace {
 
 using namespace dm::art;
+using test::PixelAt;
 
 std::string PictureName(CardId id) {
     std::string name = "images\\cards\\";
@@ -25,14 +27,6 @@ std::string PictureName(CardId id) {
         if (c != '^' && c != ' ') name += c;
     }
     return name;
-}
-
-TColor8 PixelAt(TDxManagedTexture& image, int x, int y) {
-    image.Lock(0);
-    const TRawImage raw = image.GetRawImage();
-    const TColor8 c = ReadPixel(raw, raw.Row(y), x);
-    image.Unlock();
-    return c;
 }
 
 class BuiltCardArt : public testing::Test {
@@ -163,7 +157,8 @@ TEST_F(BuiltCardArt, NoTwoPicturesAreNearDuplicates) {
 TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
     const std::filesystem::path again = test::TempDir() / "again";
     const std::string command = test::BuildPath("bin/duelmoor-cardart").string() + " " +
-                                test::SourcePath("data/art/cards.txt").string() + " " + again.string();
+                                test::SourcePath("data/art/cards.txt").string() + " " +
+                                test::SourcePath("data/art/styles.txt").string() + " " + again.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::size_t compared = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(again)) {
@@ -172,7 +167,7 @@ TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
         EXPECT_EQ(test::ReadBytes(entry.path()), test::ReadBytes(built)) << built;
         ++compared;
     }
-    EXPECT_EQ(compared, kCardCount + 9u + 20u);
+    EXPECT_EQ(compared, kCardCount + 9u + 20u + 32u + 19u);
 }
 
 TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {
@@ -200,6 +195,41 @@ TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {
         std::string error;
         try {
             for (const TArtRecipe& r : ReadArtRecipes(c.text)) error = CheckRecipe(r, c.creature);
+        } catch (const TRecipeError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(StyleRecipes, RefusesBadRecipesNamingTheLine) {
+    struct TCase {
+        const char* text;
+        const char* error;
+    };
+    const TCase cases[] = {
+        {"stylemain/a: knob size=20", "line 1: \"knob\" is not a kind of style picture"},
+        {"\nstylemain/a: faces height=32", "line 2: no \"width\" for \"stylemain/a\""},
+        {"stylemain/a: faces width=12x height=32", "line 1: bad value \"12x\" for \"width\""},
+        {"stylemain/a: faces width=4 height=32", "line 1: bad value \"4\" for \"width\""},
+        {"stylemain/a: faces width=64 height=32 depth=3", "line 1: unknown setting \"depth\""},
+        {"stylemain/a: scrolltex width=16 height=60", "line 1: bad value \"60\" for \"height\""},
+        {"stylemain/a: scrollcap width=16 end=left", "line 1: bad value \"left\" for \"end\""},
+        {"styleMenu/a: menuplate width=220 height=44 place=top", "line 1: bad value \"top\" for \"place\""},
+        {"windows/a: window width=200 height=100 text=10,10,20",
+         "line 1: bad value \"10,10,20\" for \"text\""},
+        {"windows/a: window width=200 height=100 text=10,10,,20",
+         "line 1: bad value \"10,10,,20\" for \"text\""},
+        {"windows/a: window width=200 height=100 text=10,10,20,20 well=190,10,20",
+         "line 1: \"windows/a\" has a panel outside the window"},
+        {"stylemain/a: faces width=64 height=32\nstylemain/a_over: checkbox size=20",
+         "\"stylemain/a_over\" is painted twice"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        try {
+            PaintStylePictures(ReadArtRecipes(c.text));
         } catch (const TRecipeError& e) {
             error = e.what();
         }

@@ -2,6 +2,7 @@
 #include "audiogen/AudioGen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vorbis/vorbisenc.h>
 
@@ -66,6 +67,163 @@ std::vector<std::uint8_t> WriteModule(std::string_view title, std::span<const TM
     for (const TModuleSample& s : samples) {
         for (const std::int8_t v : s.data) out.push_back(static_cast<std::uint8_t>(v));
         if (s.data.size() % 2 != 0) out.push_back(0);
+    }
+    return out;
+}
+
+namespace {
+
+void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void CheckRange(int value, int low, int high, const char* what) {
+    if (value < low || value > high) throw std::invalid_argument(std::string("extended module: bad ") + what);
+}
+
+void PutXmPattern(std::vector<std::uint8_t>& out, const std::vector<TXmCell>& cells, int channels) {
+    const std::size_t rows = cells.size() / static_cast<std::size_t>(channels);
+    if (rows < 1 || rows > 256 || cells.size() % static_cast<std::size_t>(channels) != 0)
+        throw std::invalid_argument("extended module: a pattern holds 1 to 256 whole rows");
+    std::vector<std::uint8_t> packed;
+    for (const TXmCell& cell : cells) {
+        CheckRange(cell.note, 0, kXmNoteOff, "note");
+        CheckRange(cell.volume, -1, 64, "volume");
+        CheckRange(cell.panning, -1, 255, "panning");
+        CheckRange(cell.instrument, 0, 128, "instrument");
+        std::uint8_t flags = 0x80;
+        if (cell.note > 0) flags |= 1;
+        if (cell.instrument > 0) flags |= 2;
+        if (cell.volume >= 0) flags |= 4;
+        if (cell.panning >= 0) flags |= 8 | 16;
+        packed.push_back(flags);
+        if (cell.note > 0) packed.push_back(static_cast<std::uint8_t>(cell.note));
+        if (cell.instrument > 0) packed.push_back(static_cast<std::uint8_t>(cell.instrument));
+        if (cell.volume >= 0) packed.push_back(static_cast<std::uint8_t>(0x10 + cell.volume));
+        if (cell.panning >= 0) {
+            packed.push_back(0x08); // set panning
+            packed.push_back(static_cast<std::uint8_t>(cell.panning));
+        }
+    }
+    PutLittleEndian(out, 9, 4);
+    out.push_back(0);
+    PutLittleEndian(out, static_cast<std::uint32_t>(rows), 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(packed.size()), 2);
+    out.insert(out.end(), packed.begin(), packed.end());
+}
+
+void PutXmInstrument(std::vector<std::uint8_t>& out, const TXmInstrument& in) {
+    CheckRange(in.volume, 0, 64, "instrument volume");
+    CheckRange(in.relativeNote, -96, 95, "relative note");
+    CheckRange(in.finetune, -128, 127, "finetune");
+    CheckRange(static_cast<int>(in.envelope.size()), 0, 12, "envelope");
+    CheckRange(in.fadeout, 0, 4095, "fadeout");
+    CheckRange(in.sustainPoint, -1, static_cast<int>(in.envelope.size()) - 1, "sustain point");
+    CheckRange(in.vibratoDepth, 0, 15, "vibrato depth");
+    CheckRange(in.vibratoRate, 0, 63, "vibrato rate");
+    CheckRange(in.vibratoSweep, 0, 255, "vibrato sweep");
+    if (in.loopLength > 0 && in.loopStart + in.loopLength > in.data.size())
+        throw std::invalid_argument("extended module: a loop past the sample's end");
+    const std::size_t start = out.size();
+    PutLittleEndian(out, 263, 4);
+    PutText(out, in.name, 22);
+    out.push_back(0);
+    PutLittleEndian(out, 1, 2); // one sample
+    PutLittleEndian(out, 40, 4);
+    out.insert(out.end(), 96, 0); // every note plays sample 0
+    for (std::size_t i = 0; i < 12; ++i) {
+        const auto point = i < in.envelope.size() ? in.envelope[i] : std::pair<int, int>{0, 0};
+        CheckRange(point.first, 0, 0xFFFF, "envelope tick");
+        CheckRange(point.second, 0, 64, "envelope level");
+        PutLittleEndian(out, static_cast<std::uint32_t>(point.first), 2);
+        PutLittleEndian(out, static_cast<std::uint32_t>(point.second), 2);
+    }
+    out.insert(out.end(), 48, 0); // no panning envelope
+    out.push_back(static_cast<std::uint8_t>(in.envelope.size()));
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(std::max(in.sustainPoint, 0)));
+    out.insert(out.end(), {0, 0, 0, 0, 0});
+    out.push_back(static_cast<std::uint8_t>(in.envelope.empty() ? 0 : (in.sustainPoint >= 0 ? 3 : 1)));
+    out.push_back(0);
+    out.push_back(0); // sine vibrato
+    out.push_back(static_cast<std::uint8_t>(in.vibratoSweep));
+    out.push_back(static_cast<std::uint8_t>(in.vibratoDepth));
+    out.push_back(static_cast<std::uint8_t>(in.vibratoRate));
+    PutLittleEndian(out, static_cast<std::uint32_t>(in.fadeout), 2);
+    out.resize(start + 263, 0);
+
+    PutLittleEndian(out, static_cast<std::uint32_t>(in.data.size() * 2), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(in.loopLength > 0 ? in.loopStart * 2 : 0), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(in.loopLength * 2), 4);
+    out.push_back(static_cast<std::uint8_t>(in.volume));
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(in.finetune)));
+    out.push_back(static_cast<std::uint8_t>(0x10 | (in.loopLength > 0 ? 1 : 0)));
+    out.push_back(128);
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(in.relativeNote)));
+    out.push_back(0);
+    PutText(out, in.name, 22);
+    std::int16_t previous = 0; // samples are stored as differences
+    for (const std::int16_t v : in.data) {
+        const auto delta =
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) - static_cast<std::uint16_t>(previous));
+        PutLittleEndian(out, delta, 2);
+        previous = v;
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteExtendedModule(const TXmSong& song) {
+    CheckRange(song.channels, 1, 32, "channel count");
+    CheckRange(song.speed, 1, 31, "speed");
+    CheckRange(song.tempo, 32, 255, "tempo");
+    CheckRange(static_cast<int>(song.patterns.size()), 1, 256, "pattern count");
+    CheckRange(static_cast<int>(song.instruments.size()), 1, 128, "instrument count");
+    std::vector<int> order = song.order;
+    if (order.empty())
+        for (std::size_t i = 0; i < song.patterns.size(); ++i) order.push_back(static_cast<int>(i));
+    CheckRange(static_cast<int>(order.size()), 1, 256, "order length");
+    for (const int number : order) CheckRange(number, 0, static_cast<int>(song.patterns.size()) - 1, "order");
+    std::vector<std::uint8_t> out;
+    PutText(out, "Extended Module: ", 17);
+    PutText(out, song.title, 20);
+    out.push_back(0x1A);
+    PutText(out, "duelmoor", 20);
+    PutLittleEndian(out, 0x0104, 2);
+    PutLittleEndian(out, 276, 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(order.size()), 2);
+    PutLittleEndian(out, 0, 2); // restart at the start
+    PutLittleEndian(out, static_cast<std::uint32_t>(song.channels), 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(song.patterns.size()), 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(song.instruments.size()), 2);
+    PutLittleEndian(out, 1, 2); // linear frequency table
+    PutLittleEndian(out, static_cast<std::uint32_t>(song.speed), 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(song.tempo), 2);
+    for (std::size_t i = 0; i < 256; ++i)
+        out.push_back(static_cast<std::uint8_t>(i < order.size() ? order[i] : 0));
+    for (const auto& pattern : song.patterns) PutXmPattern(out, pattern, song.channels);
+    for (const TXmInstrument& instrument : song.instruments) PutXmInstrument(out, instrument);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeWave(std::span<const float> mono, int rate) {
+    std::vector<std::uint8_t> out;
+    const auto dataBytes = static_cast<std::uint32_t>(mono.size() * 2);
+    PutText(out, "RIFF", 4);
+    PutLittleEndian(out, 36 + dataBytes, 4);
+    PutText(out, "WAVEfmt ", 8);
+    PutLittleEndian(out, 16, 4);
+    PutLittleEndian(out, 1, 2); // PCM
+    PutLittleEndian(out, 1, 2); // one channel
+    PutLittleEndian(out, static_cast<std::uint32_t>(rate), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(rate) * 2, 4);
+    PutLittleEndian(out, 2, 2);
+    PutLittleEndian(out, 16, 2);
+    PutText(out, "data", 4);
+    PutLittleEndian(out, dataBytes, 4);
+    for (const float v : mono) {
+        const auto sample = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+        PutLittleEndian(out, static_cast<std::uint16_t>(sample), 2);
     }
     return out;
 }

@@ -266,6 +266,19 @@ void WritePicture(const std::filesystem::path& path, const TSurface& surface, bo
     WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
 }
 
+void WritePng(const std::filesystem::path& path, const TSurface& surface) {
+    // encoded in memory first, so the file is replaced atomically like every other
+    std::vector<std::uint8_t> png;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot encode " + path.string());
+    WriteFileAtomic(path, png);
+}
+
 void WriteContactSheet(const std::filesystem::path& path, const std::vector<TSurface>& pictures,
                        int columns) {
     constexpr int kGap = 8;
@@ -286,16 +299,7 @@ void WriteContactSheet(const std::filesystem::path& path, const std::vector<TSur
         cairo_paint(cr);
     }
     cairo_destroy(cr);
-    // encoded in memory first, so the file is replaced atomically like every other
-    std::vector<std::uint8_t> png;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(sheet.get(), append, &png) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode " + path.string());
-    WriteFileAtomic(path, png);
+    WritePng(path, sheet);
 }
 
 int RunArtProgram(int argc, char** argv, std::string_view program, int sheetColumns,

@@ -1,8 +1,8 @@
 // The shared card parts painted beside the card pictures: the creature frame with its
 // number boxes ("ramka"), the dimming masks, the highlight glows, the card back, the
 // price label, the online-only mark and the swirl light of the combat screen; the TGA
-// encoding every picture of this tool is written in, contact sheets, and the command
-// line its painter programs share.
+// encoding every picture of this tool is written in, PNG contact sheets, and the
+// command line of a painter of one recipe file.
 // Relies on cairo, ArtPainter (sizes, element colours) and platform/Files.
 #pragma once
 
@@ -23,6 +23,8 @@ std::vector<std::uint8_t> EncodeTga(cairo_surface_t* surface, bool withAlpha);
 
 // Writes a picture as TGA (see EncodeTga), making its folder.
 void WritePicture(const std::filesystem::path& path, const TSurface& surface, bool withAlpha);
+// Writes a surface as PNG (contact sheets for docs/).
+void WritePng(const std::filesystem::path& path, const TSurface& surface);
 // Writes all pictures, `columns` to a row, into one PNG (contact sheets for docs/).
 void WriteContactSheet(const std::filesystem::path& path, const std::vector<TSurface>& pictures, int columns);
 
@@ -30,7 +32,7 @@ void WriteContactSheet(const std::filesystem::path& path, const std::vector<TSur
 // root and returns them (for the contact sheet).
 using TPaintRecipes = std::function<std::vector<TSurface>(const std::vector<TArtRecipe>& recipes,
                                                           const std::filesystem::path& root)>;
-// The command line every painter of this tool takes, "RECIPES.txt DATA_ROOT [--sheet
+// The command line of a painter of one recipe file, "RECIPES.txt DATA_ROOT [--sheet
 // SHEET.png]": reads the recipes, paints, writes the sheet when asked; faults are
 // reported on stderr. Returns the program's exit status.
 int RunArtProgram(int argc, char** argv, std::string_view program, int sheetColumns,

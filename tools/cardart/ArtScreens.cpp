@@ -17,24 +17,6 @@
 namespace dm::art {
 namespace {
 
-// A bevelled plate of dark wood-and-bronze with a thin light edge.
-void Plate(cairo_t* cr, double x, double y, double w, double h) {
-    RoundedRect(cr, x, y, w, h, 8);
-    cairo_pattern_t* fill = cairo_pattern_create_linear(x, y, x, y + h);
-    cairo_pattern_add_color_stop_rgb(fill, 0, 0.20, 0.16, 0.22);
-    cairo_pattern_add_color_stop_rgb(fill, 1, 0.10, 0.08, 0.12);
-    cairo_set_source(cr, fill);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(fill);
-    cairo_set_line_width(cr, 2);
-    Rgb(cr, 0.78, 0.62, 0.32);
-    cairo_stroke(cr);
-    RoundedRect(cr, x + 4, y + 4, w - 8, h - 8, 5);
-    cairo_set_line_width(cr, 1);
-    Rgb(cr, 0.45, 0.34, 0.18, 0.8);
-    cairo_stroke(cr);
-}
-
 TSurface Panel() {
     const int w = 1024, h = 768;
     TSurface s = NewSurface(w, h);
@@ -50,14 +32,7 @@ TSurface Panel() {
     cairo_fill(cr);
     cairo_pattern_destroy(stone);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    // faint engraved lines for texture
-    cairo_set_line_width(cr, 1);
-    for (int y = 4; y < h; y += 12) {
-        cairo_move_to(cr, 0, y + 0.5);
-        cairo_line_to(cr, w, y + 0.5);
-    }
-    Rgb(cr, 1, 1, 1, 0.025);
-    cairo_stroke(cr);
+    Grain(cr, w, h);
     // the arena's rim
     RoundedRect(cr, 189, 15, 827, 576, 12);
     cairo_set_line_width(cr, 3);

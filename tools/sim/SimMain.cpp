@@ -8,10 +8,14 @@
 // --decks FILE.dcl:N,M plays deck N of a deck file for side 1 and deck M for side 2
 // (shuffled, as chosen decks are) in place of classic decks. --league plays a whole
 // league campaign with a computer-controlled character (league/LeagueRunner.h).
-// Exit status: 0 done, 1 a duel failed, 2 bad arguments or scenario, 3 the mirror disagreed.
+// --record DIR writes a replay of every finished duel into DIR; --replay FILE plays
+// one back on the engine alone, checking every hash, and prints its duel log.
+// Exit status: 0 done, 1 a duel failed, 2 bad arguments, scenario or replay file,
+// 3 the mirror disagreed or a replay did not play back as recorded.
 #include "duel/ClassicDeck.h"
 #include "duel/ComputerOpponent.h"
 #include "duel/DuelLog.h"
+#include "duel/DuelReplay.h"
 #include "duel/DuelScenario.h"
 #include "duel/HeadlessDuel.h"
 #include "league/LeagueRunner.h"
@@ -42,10 +46,13 @@ constexpr std::int64_t kMaxGames = 100000000;
 
 constexpr std::string_view kUsage =
     "usage: duelmoor-sim [--p1 KIND] [--p2 KIND] [--seed S] [--games N] [--log] [--mirror] [--json]\n"
-    "                    [--scenario FILE] [--decks FILE.dcl:N,M]\n"
+    "                    [--decks FILE.dcl:N,M] [--record DIR]\n"
+    "       duelmoor-sim --scenario FILE [--log]\n"
+    "       duelmoor-sim --replay FILE\n"
     "       duelmoor-sim --league [--seed S] [--tournaments N] [--user DIR] [--data DIR]\n"
     "  KIND is random (the default) or ai1..ai5; S is 0..4294967295 (default 1); N is 1 or more\n"
-    "  (default 1). --scenario plays one scenario file and may be combined only with --log.\n";
+    "  (default 1). --record writes a replay of every finished duel into DIR (the newest 100\n"
+    "  are kept); --replay plays one back, checks every duel hash and prints the duel log.\n";
 
 struct TArgs {
     TSideKind p1;
@@ -58,7 +65,10 @@ struct TArgs {
     std::string scenario;
     // FILE.dcl:N,M: chosen decks in place of classic ones.
     std::string decks;
+    std::string record;       // folder for replays
+    std::string replay;       // replay file to play back
     bool duelOptions = false; // an option that only duels (not a scenario) take was given
+    bool seedGiven = false;
 };
 
 // A bad command line: the message for the user.
@@ -96,6 +106,7 @@ TArgs ParseArgs(int argc, char** argv) {
             args.duelOptions = true;
         } else if (option == "--seed") {
             args.seed = Number<std::uint32_t>(option, value(), 0, 4294967295u);
+            args.seedGiven = true;
         } else if (option == "--games") {
             args.games = Number<std::int64_t>(option, value(), 1, kMaxGames);
             args.duelOptions = true;
@@ -110,6 +121,18 @@ TArgs ParseArgs(int argc, char** argv) {
         } else if (option == "--decks") {
             args.decks = std::string(value());
             args.duelOptions = true;
+        } else if (option == "--record" || option == "--replay") {
+            const std::string_view text = value();
+            if (text.empty() || LooksLikeOption(text)) {
+                throw TUsageError{std::string(option) + " needs a " +
+                                  (option == "--record" ? "folder" : "file name")};
+            }
+            if (option == "--record") {
+                args.record = std::string(text);
+                args.duelOptions = true;
+            } else {
+                args.replay = std::string(text);
+            }
         } else if (option == "--scenario") {
             args.scenario = std::string(value());
             if (args.scenario.empty()) throw TUsageError{"--scenario needs a file name"};
@@ -119,6 +142,9 @@ TArgs ParseArgs(int argc, char** argv) {
     }
     if (!args.scenario.empty() && args.duelOptions) {
         throw TUsageError{"--scenario may be combined only with --log"};
+    }
+    if (!args.replay.empty() && (args.duelOptions || args.log || !args.scenario.empty() || args.seedGiven)) {
+        throw TUsageError{"--replay takes no other option"};
     }
     return args;
 }
@@ -193,7 +219,14 @@ int RunDuels(const TArgs& args) {
         THeadlessOptions options;
         options.mirror = args.mirror;
         options.log = args.log ? &log : nullptr;
+        TReplayRecorder recorder(args.record);
+        if (!args.record.empty()) options.watcher = &recorder;
         const THeadlessResult result = PlayHeadlessDuel(side1, side2, seed, *chooser1, *chooser2, options);
+        if (!recorder.LastError().empty()) {
+            std::cerr << "duelmoor-sim: duel " << k << " (seed " << duelSeed
+                      << "): the replay was not written: " << recorder.LastError() << '\n';
+            return kExitFailed;
+        }
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - duelStart).count();
         if (args.log) {
@@ -250,6 +283,30 @@ int RunScenarioFile(const TArgs& args) {
     return 0;
 }
 
+int PlayReplayFile(const TArgs& args) {
+    TReplay replay;
+    try {
+        replay = ReadReplayFile(args.replay);
+    } catch (const std::exception& e) { // unreadable, damaged or altered: nothing is played
+        std::cerr << "duelmoor-sim: " << e.what() << '\n';
+        return kExitUsage;
+    }
+    TPlainLog log;
+    const TPlaybackResult result = PlayReplay(replay, &log);
+    for (const std::string& line : log.lines) std::cout << line << '\n';
+    std::cout.flush();
+    if (!result.error.empty()) {
+        std::cerr << "duelmoor-sim: " << args.replay
+                  << ": the replay does not play back: " << Terminal(result.error) << '\n';
+        return kExitDesync;
+    }
+    const TPlayerInfo& winner = replay.info[0].controller == kLocalHuman ? replay.info[2 - result.winner]
+                                                                         : replay.info[result.winner - 1];
+    std::cout << "replay: " << result.actionsRun << " actions, " << result.turns
+              << " turns, every duel hash matches; " << Terminal(winner.name.View()) << " wins\n";
+    return 0;
+}
+
 } // namespace
 } // namespace dm
 
@@ -261,6 +318,7 @@ int main(int argc, char** argv) {
             return dm::LeagueSimMain(words, std::cout, std::cerr);
         }
         const dm::TArgs args = dm::ParseArgs(argc, argv);
+        if (!args.replay.empty()) return dm::PlayReplayFile(args);
         return args.scenario.empty() ? dm::RunDuels(args) : dm::RunScenarioFile(args);
     } catch (const dm::TUsageError& e) {
         std::cerr << "duelmoor-sim: " << e.message << '\n' << dm::kUsage;
