@@ -9,6 +9,7 @@
 // (atomic writes).
 //
 //   duelmoor-cardart RECIPES.txt DATA_ROOT [--sheet SHEET.png]
+#include "ArtIcon.h"
 #include "ArtPainter.h"
 #include "ArtParts.h"
 #include "ArtRecipes.h"
@@ -83,16 +84,7 @@ void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::pa
         cairo_paint(cr);
     }
     cairo_destroy(cr);
-    // encoded in memory first, so the file is replaced atomically like every other
-    std::vector<std::uint8_t> png;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
-            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(sheet.get(), append, &png) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode " + path.string());
-    WriteFileAtomic(path, png);
+    WriteFileAtomic(path, EncodePng(sheet.get()));
 }
 
 } // namespace
