@@ -10,21 +10,32 @@ namespace {
 
 constexpr double kCanvas = 256;
 
+// Fills the current path with a two-colour gradient and frees it; preserve keeps the path.
+void FillGradient(cairo_t* cr, cairo_pattern_t* gradient, TRgb from, TRgb to, bool preserve) {
+    cairo_pattern_add_color_stop_rgb(gradient, 0, from.r, from.g, from.b);
+    cairo_pattern_add_color_stop_rgb(gradient, 1, to.r, to.g, to.b);
+    cairo_set_source(cr, gradient);
+    if (preserve)
+        cairo_fill_preserve(cr);
+    else
+        cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+}
+
+// Strokes the current path and clears it.
+void Stroke(cairo_t* cr, double width, TRgb colour) {
+    cairo_set_line_width(cr, width);
+    Rgb(cr, colour.r, colour.g, colour.b);
+    cairo_stroke(cr);
+}
+
 void Tile(cairo_t* cr) {
     RoundedRect(cr, 8, 8, 240, 240, 40);
-    cairo_pattern_t* stone = cairo_pattern_create_linear(0, 0, 90, 256);
-    cairo_pattern_add_color_stop_rgb(stone, 0, 0.20, 0.16, 0.22);
-    cairo_pattern_add_color_stop_rgb(stone, 1, 0.07, 0.06, 0.09);
-    cairo_set_source(cr, stone);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(stone);
-    cairo_set_line_width(cr, 7);
-    Rgb(cr, 0.78, 0.62, 0.30);
-    cairo_stroke(cr);
+    FillGradient(cr, cairo_pattern_create_linear(0, 0, 90, 256), {0.20, 0.16, 0.22}, {0.07, 0.06, 0.09},
+                 true);
+    Stroke(cr, 7, {0.78, 0.62, 0.30});
     RoundedRect(cr, 16, 16, 224, 224, 33);
-    cairo_set_line_width(cr, 2);
-    Rgb(cr, 0.36, 0.27, 0.14);
-    cairo_stroke(cr);
+    Stroke(cr, 2, {0.36, 0.27, 0.14});
 }
 
 // One card turned by angle around its foot: cream frame, a window of the element's
@@ -40,25 +51,16 @@ void Card(cairo_t* cr, double angle, TRgb deep, TRgb light) {
     RoundedRect(cr, 0, 0, 104, 150, 10);
     Rgb(cr, 0.86, 0.78, 0.60);
     cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 3);
-    Rgb(cr, 0.42, 0.31, 0.16);
-    cairo_stroke(cr);
-    cairo_pattern_t* window = cairo_pattern_create_radial(52, 60, 6, 52, 60, 70);
-    cairo_pattern_add_color_stop_rgb(window, 0, light.r, light.g, light.b);
-    cairo_pattern_add_color_stop_rgb(window, 1, deep.r, deep.g, deep.b);
+    Stroke(cr, 3, {0.42, 0.31, 0.16});
     RoundedRect(cr, 10, 10, 84, 98, 6);
-    cairo_set_source(cr, window);
-    cairo_fill(cr);
-    cairo_pattern_destroy(window);
+    FillGradient(cr, cairo_pattern_create_radial(52, 60, 6, 52, 60, 70), light, deep, false);
     RoundedRect(cr, 10, 116, 84, 24, 4); // text box
     Rgb(cr, 0.62, 0.53, 0.38);
     cairo_fill(cr);
     cairo_arc(cr, 84, 20, 12, 0, 2 * kPi); // cost socket
     Rgb(cr, 0.12, 0.09, 0.08);
     cairo_fill_preserve(cr);
-    cairo_set_line_width(cr, 2.5);
-    Rgb(cr, 0.78, 0.62, 0.30);
-    cairo_stroke(cr);
+    Stroke(cr, 2.5, {0.78, 0.62, 0.30});
     cairo_restore(cr);
 }
 
@@ -71,15 +73,9 @@ void Star(cairo_t* cr) {
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
     StarPath(cr, 128, 124, 8, 44, 17);
-    cairo_pattern_t* gold = cairo_pattern_create_linear(100, 84, 156, 164);
-    cairo_pattern_add_color_stop_rgb(gold, 0, 1.0, 0.93, 0.62);
-    cairo_pattern_add_color_stop_rgb(gold, 1, 0.72, 0.50, 0.18);
-    cairo_set_source(cr, gold);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(gold);
-    cairo_set_line_width(cr, 2.5);
-    Rgb(cr, 0.40, 0.26, 0.08);
-    cairo_stroke(cr);
+    FillGradient(cr, cairo_pattern_create_linear(100, 84, 156, 164), {1.0, 0.93, 0.62}, {0.72, 0.50, 0.18},
+                 true);
+    Stroke(cr, 2.5, {0.40, 0.26, 0.08});
 }
 
 } // namespace
