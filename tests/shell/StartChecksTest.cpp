@@ -16,12 +16,13 @@ namespace fs = std::filesystem;
 TEST(StartChecks, InstallationIdIsMadeOnceAndSaved) {
     struct Case {
         const char* name;
-        const char* settings;
+        std::string settings;
         std::int32_t kept; // 0: a new id is expected
     };
+    const std::string shipped = test::ReadText(test::SourcePath("data/duelmoor.ctl"));
     const Case cases[] = {
-        {"zero", "$Section Options\n  vidmode 4\n$EndOfSection\nUID 0\n", 0},
-        {"missing", "$Section Options\n  vidmode 4\n$EndOfSection\n", 0},
+        {"shipped", shipped, 0},
+        {"missing", "$Section Options\n  vidmode -1\n$EndOfSection\n", 0},
         {"made before", "UID 12345678\n", 12345678},
     };
     for (const Case& c : cases) {
@@ -42,7 +43,12 @@ TEST(StartChecks, InstallationIdIsMadeOnceAndSaved) {
         CtlFreeAll();
         CtlLoad(file.string());
         EXPECT_EQ(CtlGetInt("duelmoor.ctl:\\UID"), id);
-        EXPECT_EQ(CtlGetInt("duelmoor.ctl:\\Options\\vidmode"), 4);
+        EXPECT_EQ(CtlGetInt("duelmoor.ctl:\\Options\\vidmode"), -1); // the rest is kept
+        if (c.settings == shipped) {
+            std::string expected = shipped;
+            expected.replace(expected.find("UID     0"), 9, "UID     " + std::to_string(id));
+            EXPECT_EQ(test::ReadText(file), expected); // comments and layout too
+        }
     }
     CtlFreeAll();
 }
