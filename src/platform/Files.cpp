@@ -57,11 +57,16 @@ std::vector<std::string> SplitGamePath(std::string_view gamePath) {
     return parts;
 }
 
+// An installed program finds its data in <prefix>/share/duelmoor, a program of a build
+// tree in the build's data folder; both lie beside the program's bin folder.
 fs::path DefaultDataRoot() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "data";
-    return exe.parent_path().parent_path() / "data";
+    const fs::path prefix = exe.parent_path().parent_path();
+    const fs::path installed = prefix / "share" / "duelmoor";
+    if (fs::is_directory(installed, ec)) return installed;
+    return prefix / "data";
 }
 
 fs::path DefaultUserRoot() {

@@ -35,7 +35,8 @@ TRoots Roots();
 
 // Works out the roots from the command line ("--data DIR", "--user DIR", which are
 // removed from args), then the variables DUELMOOR_DATA and DUELMOOR_USER, then the
-// defaults: the data folder beside the program's bin folder, and
+// defaults: share/duelmoor beside the program's bin folder when it exists (an
+// installed program), else the data folder there (a build tree), and
 // $XDG_DATA_HOME/duelmoor (or ~/.local/share/duelmoor). Throws std::invalid_argument
 // when an option lacks its folder.
 TRoots RootsFromCommandLine(std::vector<std::string>& args);

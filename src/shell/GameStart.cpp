@@ -16,6 +16,7 @@
 #include "screens/ConsoleScene.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
+#include "shell/StartChecks.h"
 
 #include <cctype>
 #include <ctime>
@@ -103,8 +104,9 @@ int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
     try {
         game.Run();
     } catch (const TBaseException& e) {
-        std::fprintf(stderr, "duelmoor: %s\n", e.Text().c_str());
-        return 1;
+        LogWrite(e.Text());
+        ErrorBox(GraphicsFailureText());
+        return kExitNoGraphics;
     }
     LoadFonts(game);
     if (options.debugOverlay) game.showDebugInfo = 3;
@@ -187,8 +189,10 @@ std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name) {
 
 int RunGame(const TStartOptions& options) {
     StartLog(options);
+    if (const int code = CheckDataRoot(); code != kExitOk) return code;
     const TSettingsLoad settingsFile = LoadSettings();
     if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
+    EnsureInstallationId(settingsFile.handle);
     if (options.showLauncher) LogWrite("The launcher window is not available; starting with the stored mode");
     ThreadRegister("ControlThread");
     LogWrite("Running v1.8");
@@ -203,9 +207,9 @@ int RunGame(const TStartOptions& options) {
         game.Run();
     } catch (const TBaseException& e) {
         LogWrite(e.Text());
-        ErrorBox("Failed to run game with these settings, please try something else...");
+        ErrorBox(GraphicsFailureText());
         ThreadUnregister();
-        return 1;
+        return kExitNoGraphics;
     }
     SoundStart(MakeSdlAudioOutput());
     SoundSignalStoredVolumes();
@@ -260,11 +264,12 @@ int RunGame(const TStartOptions& options) {
 
 int RenderScenePicture(const TStartOptions& options) {
     StartLog(options);
+    if (const int code = CheckDataRoot(); code != kExitOk) return code;
     const std::unique_ptr<TGameScene> scene = MakeNamedScene(options.renderScene);
     if (!scene) {
         LogWrite("No scene named " + options.renderScene);
         std::fprintf(stderr, "duelmoor: no scene named %s\n", options.renderScene.c_str());
-        return 2;
+        return kExitBadUsage;
     }
     ThreadRegister("ControlThread");
     const int code = RenderWithGame(options, *scene);
