@@ -12,8 +12,8 @@ $Section Options
   # use less video memory
   lowvidmem     OFF
   # volumes of sounds and music, 0 to 100
-  SoundVolume   75
-  MusicVolume   75
+  SoundVolume           75
+  MusicVolume           75
 $EndOfSection
 # the installation id; 0 until the first start makes one
 UID     0
