@@ -69,7 +69,9 @@ std::unique_ptr<TUISkinnedWindow> MakeSkinnedWindow(std::string_view name, std::
                                                     bool movable, int width, int height) {
     auto window = std::make_unique<TUISkinnedWindow>(name, "", movable);
     if (FindImageFile(skin)) {
-        window->SetBackground(std::make_unique<TLargeImage>(skin, 0.5, 512, 512, 512, 0));
+        // The scenes are made on the control thread, where the device may not be used: the tiles
+        // go to the device when first drawn instead of being precached.
+        window->SetBackground(std::make_unique<TLargeImage>(skin, 0.0, 512, 512, 512, 0));
     } else {
         LogWrite("Window picture not found: " + std::string(skin));
         window->width = width;
@@ -161,7 +163,7 @@ void THelpScene::BuildUI(TUIControl& root) {
     AddPictureControl(root, kHelpPicture, 5, 24);
     // Places, sizes and looks come from the start-up script.
     for (const std::string_view button : {"Help\\Index", "Help\\Prev", "Help\\Next"})
-        UICreate<TUIButton>(&root, 0, 0, 0, 0, button, "", kFont16);
+        UICreate<TUIButton>(&root, 0, 0, 0, 0, button, "", kFont16)->cursor = kHandCursor;
 }
 
 void THelpScene::Open(std::string_view fileName) {
@@ -239,6 +241,9 @@ void THelpScene::SceneMouseMove(int x, int y) {
 void THelpScene::SceneMouseButton(int button, bool down) {
     if (!down || !activated) return;
     Change([&] { book_.MouseButton(button == 1); });
+    // A followed link is no longer under the mouse.
+    if (handCursor_) EventSignal("UI\\Cursor\\Off", kHandCursor);
+    handCursor_ = false;
 }
 
 THelpBook THelpScene::Book() const {

@@ -143,10 +143,9 @@ TEST_F(HelpScreens, OpensCentredAndModalFollowsALinkAndGoesBack) {
     Click(linkX, linkY);
     EXPECT_EQ(OpenFile(), "help\\chapter.hlp");
     EXPECT_EQ(help_->Book().HotLink(), 0);
+    EXPECT_EQ(cursor_.back(), "UI\\Cursor\\Off 2");
     EXPECT_TRUE(Shows("Help\\Index"));
     EXPECT_TRUE(Shows("Help\\Next"));
-    Move(linkX, page.top + 600); // off the pages
-    EXPECT_EQ(cursor_.back(), "UI\\Cursor\\Off 2");
 
     ClickControl("Help\\Back");
     EXPECT_EQ(OpenFile(), "help\\index.hlp");
