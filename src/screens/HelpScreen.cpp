@@ -217,8 +217,11 @@ void THelpScene::OnEvent(std::string_view name, std::int32_t tag) {
 
 void THelpScene::Close() {
     TShowWindowEffect::Start(*this, 1, wkHide, 500);
-    if (handCursor_) EventSignal("UI\\Cursor\\Off", kHandCursor);
-    handCursor_ = false;
+    SetHandCursor(false);
+}
+
+void THelpScene::SetHandCursor(bool on) {
+    if (handCursor_.exchange(on) != on) EventSignal(on ? "UI\\Cursor\\On" : "UI\\Cursor\\Off", kHandCursor);
 }
 
 void THelpScene::SceneMouseMove(int x, int y) {
@@ -234,16 +237,14 @@ void THelpScene::SceneMouseMove(int x, int y) {
         const std::lock_guard guard(lock_);
         hand = book_.MouseMoved(x - picture.left, y - picture.top);
     }
-    if (hand != handCursor_) EventSignal(hand ? "UI\\Cursor\\On" : "UI\\Cursor\\Off", kHandCursor);
-    handCursor_ = hand;
+    SetHandCursor(hand);
 }
 
 void THelpScene::SceneMouseButton(int button, bool down) {
     if (!down || !activated) return;
     Change([&] { book_.MouseButton(button == 1); });
     // A followed link is no longer under the mouse.
-    if (handCursor_) EventSignal("UI\\Cursor\\Off", kHandCursor);
-    handCursor_ = false;
+    SetHandCursor(false);
 }
 
 THelpBook THelpScene::Book() const {

@@ -17,6 +17,7 @@
 #include "engine/EngineCls.h"
 #include "screens/Help.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -63,10 +64,12 @@ private:
     void Change(F&& change);
     void ShowButtons(bool index, bool previous, bool next);
     void Close();
+    // Switches the hand cursor when the link under the mouse starts or stops.
+    void SetHandCursor(bool on);
 
     mutable std::mutex lock_; // the book
     THelpBook book_;
-    bool handCursor_ = false;
+    std::atomic<bool> handCursor_{false}; // mouse moves and closing come on different threads
 };
 
 // The card description's scene "CardDesc".
