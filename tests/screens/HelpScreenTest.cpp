@@ -135,7 +135,7 @@ TEST_F(HelpScreens, OpensCentredAndModalFollowsALinkAndGoesBack) {
     // The link is the first word of the left page's first line.
     const TUIRect page = Rect("HelpMain");
     const int linkX = page.left + 107 + 5, linkY = page.top + 30 + 5;
-    Move(linkX + 200, linkY); // the plain word after it
+    Move(linkX + 200, linkY); // past the link, on the same line
     EXPECT_TRUE(cursor_.empty());
     Move(linkX, linkY);
     EXPECT_EQ(cursor_, std::vector<std::string>{"UI\\Cursor\\On 2"});
