@@ -82,7 +82,7 @@ std::unique_ptr<TUISkinnedWindow> MakeSkinnedWindow(std::string_view name, std::
     return window;
 }
 
-// The picture control a window paints its content on: the whole window, transparent to the mouse.
+// The picture control whose drawer paints a window's content, transparent to the mouse.
 void AddPictureControl(TUIControl& window, std::string_view name, int x, int y) {
     auto* picture = UICreate<TUIImage>(&window, x, y, 300, 300, name);
     picture->anchorRight = picture->anchorBottom = true;
@@ -109,7 +109,7 @@ void RegisterDrawers() {
     });
 }
 
-// The card as the catalogue gives it, creatures a little lower and further right than spells.
+// A card of a help page with the catalogue's numbers.
 void PaintCatalogueCard(CardId card, int x, int y) {
     TCardPainter* cards = CardPainter();
     if (cards == nullptr || card == 0) return;
@@ -300,6 +300,7 @@ void TCardDescScene::Show(CardId card, std::string caption) {
     {
         const std::lock_guard guard(lock_);
         caption_ = std::move(caption);
+        card_ = card;
     }
     gShownCard = card;
     ShowModal(*this, 100);
@@ -321,13 +322,14 @@ void TCardDescScene::SceneMouseButton(int, bool down) {
 }
 
 void TCardDescScene::PaintDescription(TDXPainter8& painter, int x, int y) const {
-    const CardId card = gShownCard;
-    if (card == 0) return;
     std::string caption;
+    CardId card = 0;
     {
         const std::lock_guard guard(lock_);
         caption = caption_;
+        card = card_;
     }
+    if (card == 0) return;
     const TCardInfo& info = CardInfo(card);
     painter.SetFont(kFont16);
     painter.TextOut(x + 298, y + 47, 0xFFFFF090, Translate(caption), taCentre);

@@ -96,8 +96,9 @@ protected:
 private:
     void Close();
 
-    mutable std::mutex lock_; // the caption
+    mutable std::mutex lock_; // the caption and the card
     std::string caption_;
+    CardId card_ = 0; // the card last shown, still painted while the window fades out
 };
 
 // Opens the help window on a file, as the main menu's help button and F1 on the duel screen do
