@@ -270,8 +270,10 @@ TEST_F(ShippedContent, StartUpScriptSetsCreationDefaultsTheUiKnows) {
     });
     CmdRunScript("scripts\\init.txt", false);
     CmdReset();
-    const std::vector<std::string> lines = CommandLines("scripts\\init.txt");
-    EXPECT_EQ(defaults.size(), lines.size()) << "every line sets one default, each only once";
+    // The screens' sections after the defaults place their controls.
+    std::vector<std::string> lines = CommandLines("scripts\\init.txt");
+    std::erase_if(lines, [](const std::string& line) { return !UpperCase(line).starts_with("DEFAULT "); });
+    EXPECT_EQ(defaults.size(), lines.size()) << "every default line sets one default, each only once";
     const std::set<std::string> numeric = {"X",     "Y",       "WIDTH", "HEIGHT", "HINTDELAY", "HINTDURATION",
                                            "COLOR", "BACKGND", "FONT",  "CURSOR", "STYLE"};
     for (const auto& [key, value] : defaults) {

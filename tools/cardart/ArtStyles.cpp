@@ -466,12 +466,9 @@ TSurface MenuGlow(int w, int h) {
     return s;
 }
 
-// A window skin: a stone plate with a double gold rim and corner studs, a crest on its
-// top edge, a darker panel behind the text lines, and optionally a round well for an
-// animation. The plate leaves room at the right and bottom for its shadow.
-TSurface WindowSkin(int w, int h, const std::vector<int>& text, const std::vector<int>& well) {
-    TSurface s = NewSurface(w, h);
-    cairo_t* cr = cairo_create(s.get());
+// The stone plate of a window skin with a double gold rim and corner studs and a crest on
+// its top edge. The plate leaves room at the right and bottom for its shadow.
+void WindowPlate(cairo_t* cr, int w, int h) {
     constexpr double kShadow = 6, kRadius = 14;
     const double bw = w - 4 - kShadow, bh = h - 4 - kShadow;
     Shadow(cr, 2 + kShadow - 2, 2 + kShadow - 1, bw, bh, kRadius, kShadow - 1, 0.5);
@@ -502,6 +499,14 @@ TSurface WindowSkin(int w, int h, const std::vector<int>& text, const std::vecto
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     Stud(cr, cx, 7, 4.5);
+}
+
+// A window skin: the plate, a darker panel behind the text lines, and optionally a round
+// well for an animation.
+TSurface WindowSkin(int w, int h, const std::vector<int>& text, const std::vector<int>& well) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    WindowPlate(cr, w, h);
     // the panel behind the text lines
     RoundedRect(cr, text[0], text[1], text[2], text[3], 6);
     Rgb(cr, 0.03, 0.02, 0.04, 0.55);
@@ -526,6 +531,42 @@ TSurface WindowSkin(int w, int h, const std::vector<int>& text, const std::vecto
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }
+    cairo_destroy(cr);
+    return s;
+}
+
+// A book skin: the plate holding two facing parchment pages, the left one at page, the
+// right one its mirror image about the plate's middle, each page darkening towards the
+// spine between them.
+TSurface BookSkin(int w, int h, const std::vector<int>& page) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    WindowPlate(cr, w, h);
+    const double x = page[0], y = page[1], pw = page[2], ph = page[3];
+    const double spine = w / 2.0;
+    // the leather the pages lie on, showing as a thin margin and the spine
+    RoundedRect(cr, x - 5, y - 4, w - 2 * x + 10, ph + 8, 6);
+    Rgb(cr, 0.22, 0.10, 0.06);
+    cairo_fill(cr);
+    for (const bool left : {true, false}) {
+        const double px = left ? x : w - x - pw;
+        RoundedRect(cr, px, y, pw, ph, 3);
+        cairo_pattern_t* paper = cairo_pattern_create_linear(left ? px : px + pw, 0, left ? px + pw : px, 0);
+        cairo_pattern_add_color_stop_rgb(paper, 0, 0.93, 0.88, 0.76);
+        cairo_pattern_add_color_stop_rgb(paper, 0.82, 0.91, 0.85, 0.71);
+        cairo_pattern_add_color_stop_rgb(paper, 1, 0.72, 0.64, 0.50);
+        cairo_set_source(cr, paper);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(paper);
+        Rgb(cr, 0.55, 0.44, 0.30, 0.8);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, spine, y);
+    cairo_line_to(cr, spine, y + ph);
+    Rgb(cr, 0.30, 0.18, 0.10, 0.9);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
     cairo_destroy(cr);
     return s;
 }
@@ -639,6 +680,13 @@ void PaintOne(const TArtRecipe& r, std::vector<TStylePicture>& out) {
             (!well.empty() && (well[0] + well[2] > w || well[1] + well[2] > h)))
             Fail(r, "\"" + name + "\" has a panel outside the window");
         Add(out, name, WindowSkin(w, h, text, well));
+    } else if (r.motif == "book") {
+        CheckKeys(r, {"width", "height", "page"});
+        const int w = Number(r, "width", 64, 1024), h = Number(r, "height", 64, 768);
+        const std::vector<int> page = Numbers(r, "page", 4);
+        if (page[0] < 8 || 2 * (page[0] + page[2]) > w || page[1] < 8 || page[1] + page[3] + 8 > h)
+            Fail(r, "\"" + name + "\" has a page outside the window or across its middle");
+        Add(out, name, BookSkin(w, h, page));
     } else {
         Fail(r, "\"" + r.motif + "\" is not a kind of style picture");
     }
