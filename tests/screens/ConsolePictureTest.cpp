@@ -6,6 +6,7 @@
 #include "engine2/UIClasses.h"
 #include "foundation/CmdProc.h"
 #include "foundation/Console.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GLDevice.h"
 #include "platform/GoldenPictures.h"
@@ -19,6 +20,8 @@ namespace {
 
 TEST(ConsolePicture, LinesInTheirColoursAtTheBottomOfTheArea) {
     SetRoots({test::TempDir() / "data", test::TempDir() / "user"});
+    // a still clock, so the input line's blinking caret is drawn the same every run
+    TManualClock clock(10000);
     ConsoleReset();
     UIReset();
     const auto context = TGLContext::CreateHeadless(1024, 768);
