@@ -1,0 +1,194 @@
+// The combat screen: the scene on which a duel is played. It draws both players'
+// panels, hands and creature slots, the duel log and the description of the card
+// under the mouse, turns the local player's clicks into duel actions, shows the
+// choice list for cards that pick from the deck, and carries the end-turn and
+// surrender buttons. The duel logic never runs on the screen's thread: each action
+// is started on a worker (one at a time) and the frame draws whatever state the
+// logic has reached, under the "LockLogic" section that the duel log releases
+// while it waits. Relies on EngineCls (TUIScene), the UI toolkit, card painting,
+// the duel engine (turn flow, card actions, duel log, replays) and the game
+// object's workers.
+#pragma once
+
+#include "duel/Duel.h"
+#include "duel/DuelLog.h"
+#include "duel/DuelReplay.h"
+#include "engine/EngineCls.h"
+#include "foundation/MyServis.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm {
+
+// Screen positions of the duel's elements on the 1024 x 768 canvas (player 1 at
+// the top, player 2 at the bottom); the hit tests below use exactly these.
+struct TCombatPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const TCombatPoint&) const = default;
+};
+// Top-left of hand card i (1..8) of player p.
+TCombatPoint HandCardPos(int p, int i);
+// Top-left of slot i (1..6) of player p.
+TCombatPoint SlotPos(int p, int i);
+// Top-left of the ability button of slot i of player p.
+TCombatPoint AbilityButtonPos(int p, int i);
+// Top-left of choice-list entry k (1-based) with the list scrolled by scroll pixels.
+TCombatPoint ChoiceEntryPos(int k, int scroll);
+// Hand position of player p under (x, y), 0 for none.
+int HandCardAt(int p, int x, int y);
+// Slot under (x, y): positive on local's side, negative on the other's, 0 for none.
+int SlotAt(int local, int x, int y);
+// Slot of local's ability button under (x, y), 0 for none.
+int AbilityButtonAt(int local, int x, int y);
+// Choice-list entry (1..count) under (x, y), 0 for none or outside the list area.
+int ChoiceEntryAt(int count, int scroll, int x, int y);
+
+// Starts the screen's duel actions one at a time on a worker.
+class ICombatRunner {
+public:
+    virtual ~ICombatRunner() = default;
+    // Starts routine; false while the previous one still runs.
+    virtual bool Start(std::function<void()> routine) = 0;
+    // Whether an action still runs.
+    virtual bool Running() const = 0;
+};
+
+// Runs actions as worker routines of the game object (RunAsync).
+class TGameCombatRunner : public ICombatRunner {
+public:
+    bool Start(std::function<void()> routine) override;
+    bool Running() const override;
+
+private:
+    std::uint32_t id_ = 0;
+};
+
+inline constexpr std::int64_t kRefusalShowMs = 3500;
+inline constexpr std::int64_t kLifeFloatMs = 1500;
+inline constexpr std::string_view kAutoSavePath = "saves\\AutoSave.sav";
+
+// What the screen links a duel to.
+struct TCombatLinks {
+    ICombatRunner* runner = nullptr; // required
+    IDuelClock* clock = nullptr;     // required: refusal texts, floating numbers
+    IDuelPacer* pacer = nullptr;     // null: the log never waits (tests, headless)
+    IComputerOpponent* computer = nullptr;
+};
+
+// A floating text (a refusal, a change of life) and when it disappears.
+struct TCombatFloat {
+    std::string text;
+    int x = 0, y = 0;
+    std::uint32_t colour = 0;
+    std::int64_t until = 0;
+};
+
+class TCombatScene : public TUIScene, public IDuelEventSink {
+public:
+    // Created frozen; imageName is the background panel (empty: none, for tests).
+    TCombatScene(TCombatLinks links, std::string_view imageName = "images\\combat\\panel");
+    ~TCombatScene() override;
+
+    // Sets up a duel between the two participants from seed and starts it on a
+    // worker; returns the refusal text of the participants, empty when started.
+    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed);
+
+    // Window input (logical screen coordinates; button 1 left, 2 right).
+    void SceneMouseMove(int x, int y) override;
+    void SceneMouseButton(int button, bool down) override;
+    void SceneMouseWheel(int delta) override;
+    std::string_view ClassName() const override { return "TCombatScene"; }
+
+    // IDuelEventSink: sounds and screen points of the duel.
+    void Signal(std::string_view name) override;
+    void ScreenReset() override;
+    void TurnStarting(int player) override;
+    void DuelDecided(int winner) override;
+
+    // The human whose hand is shown and who acts with the mouse: the current player
+    // if he is a human here, else the other if he is; 0 for none.
+    int LocalPlayer() const;
+    // Ends the current human's turn ("Combat\Skip" buttons): the duel is saved to
+    // the autosave file first. False when refused (an action runs, not his turn).
+    bool EndTurnClicked();
+    // The current player gives up (after the question, or at once for tests).
+    void Surrender();
+
+    // Reading for tests and drawing (take LogicLock() while the duel may run).
+    const TDuel& Duel() const { return duel_; }
+    const TDuelLog& Log() const { return *log_; }
+    TMyCriticalSection& LogicLock() { return lockLogic_; }
+    bool ActionRunning() const { return links_.runner->Running(); }
+    // The prompt line while a target is chosen, empty otherwise.
+    const std::string& Prompt() const { return prompt_; }
+    // The refusal text still shown, empty when none.
+    std::string Refusal() const;
+    // The cards of the choice list while it is shown (empty otherwise).
+    const std::vector<CardId>& Choices() const { return choices_; }
+    // Target table: [side 0 own, 1 opponent][slot-1] is 0, 1 (own) or 2 (opponent's).
+    const std::array<std::array<std::uint8_t, 6>, 2>& Targets() const { return targets_; }
+    // The text of the result shown when the duel is decided, empty before.
+    const std::string& ResultText() const { return result_; }
+
+protected:
+    void RenderAfterUI(TDXPainter8& painter) override;
+
+private:
+    class TLogicPacer;
+    class TLogLock;
+
+    void Subscribe();
+    void HandleClick(int button);
+    void PrepareAction(int pending);
+    void StartAction(const TDuelAction& action);
+    void ClearSelection();
+    void ShowRefusal(const std::string& text);
+    void FillTargets(int pending);
+    void UpdateHover();
+    bool TakesClicks() const;
+    CardId DescribedCard() const;
+    void TrackLife();
+
+    void DrawPlayer(TDXPainter8& painter, int p);
+    void DrawHand(TDXPainter8& painter, int p, int local);
+    void DrawSlots(TDXPainter8& painter, int p, int local);
+    void DrawLog(TDXPainter8& painter);
+    void DrawChoices(TDXPainter8& painter);
+    void DrawDescription(TDXPainter8& painter, CardId card);
+    void DrawFloats(TDXPainter8& painter);
+
+    TCombatLinks links_;
+    TDuel& duel_;
+    TMyCriticalSection lockHandler_{"LockHandler"};
+    TMyCriticalSection lockLogic_{"LockLogic"};
+    std::unique_ptr<TLogicPacer> pacer_;
+    std::unique_ptr<TLogLock> logLock_;
+    std::unique_ptr<TDuelLog> log_;
+    TReplayRecorder recorder_;
+
+    int mouseX_ = 0, mouseY_ = 0;
+    int pending_ = 0;     // hand position (> 0) or -slot of the action whose target is chosen
+    int hoveredHand_ = 0; // hand position under the mouse
+    int hoveredAbility_ = 0;
+    int hoveredSlot_ = 0; // signed, from the local player's view
+    int hoveredChoice_ = 0;
+    int logScroll_ = 0;    // lines scrolled back
+    int choiceScroll_ = 0; // pixels
+    std::vector<CardId> choices_;
+    std::array<std::array<std::uint8_t, 6>, 2> targets_{};
+    std::string prompt_;
+    TCombatFloat refusal_;
+    std::vector<TCombatFloat> lifeFloats_;
+    std::array<std::int32_t, 2> seenLife_{};
+    std::string result_;
+    int previousMusic_ = 0;
+};
+
+} // namespace dm
