@@ -4,6 +4,8 @@
 #include "duel/CardActions.h"
 #include "duel/CardEffects.h"
 #include "duel/CardTexts.h"
+#include "duel/ClassicDeck.h"
+#include "duel/ComputerOpponent.h"
 #include "duel/Combat.h"
 #include "duel/Snapshot.h"
 #include "duel/TurnFlow.h"
@@ -167,6 +169,21 @@ public:
 private:
     TMyCriticalSection& lock_;
 };
+
+struct TCombatScene::TOwnedLinks {
+    TGameCombatRunner runner;
+    TPlatformDuelClock clock;
+    TPlatformDuelPacer pacer;
+    TComputerOpponent computer;
+    TCombatLinks Links() { return {&runner, &clock, &pacer, &computer}; }
+};
+
+TCombatScene::TCombatScene() : TCombatScene(std::make_unique<TOwnedLinks>(), "images\\combat\\panel") {}
+
+TCombatScene::TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view imageName)
+    : TCombatScene(owned->Links(), imageName) {
+    owned_ = std::move(owned);
+}
 
 TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
     : TUIScene("Combat", 0, imageName), links_(links), duel_(GlobalDuel()), recorder_(UserReplayFolder()) {
@@ -678,6 +695,23 @@ void TCombatScene::DrawFloats(TDXPainter8& painter) {
         painter.FillRect(312, 330, 712, 400, 0xE0101018);
         painter.TextOut(512, 355, kNameColour, result_, 1);
     }
+}
+
+std::array<TPlayerInfo, 2> QuickDuelPlayers(int aiLevel, std::uint32_t& seed) {
+    std::array<TPlayerInfo, 2> players;
+    for (int p = 1; p <= 2; ++p) {
+        TPlayerInfo& info = players[static_cast<std::size_t>(p - 1)];
+        GenerateClassicDeck(info.deck, 0, seed);
+        info.deckKind = 0;
+        info.face = p;
+        info.controller = p == 1 && aiLevel > 0 ? aiLevel : kLocalHuman;
+        if (p == 1 && aiLevel > 0) {
+            info.name.Set(PlayerTitle(aiLevel));
+        } else {
+            info.name.Set(aiLevel > 0 ? "Player" : "Player " + std::to_string(p));
+        }
+    }
+    return players;
 }
 
 } // namespace dm

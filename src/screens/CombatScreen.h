@@ -92,8 +92,11 @@ struct TCombatFloat {
 
 class TCombatScene : public TUIScene, public IDuelEventSink {
 public:
+    // The game's scene: actions on the game object's workers, the program's clock and
+    // pacing, and a computer opponent of its own.
+    TCombatScene();
     // Created frozen; imageName is the background panel (empty: none, for tests).
-    TCombatScene(TCombatLinks links, std::string_view imageName = "images\\combat\\panel");
+    TCombatScene(TCombatLinks links, std::string_view imageName);
     ~TCombatScene() override;
 
     // Sets up a duel between the two participants from seed and starts it on a
@@ -143,6 +146,9 @@ protected:
 private:
     class TLogicPacer;
     class TLogLock;
+    struct TOwnedLinks;
+
+    TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view imageName);
 
     void Subscribe();
     void HandleClick(int button);
@@ -164,6 +170,7 @@ private:
     void DrawDescription(TDXPainter8& painter, CardId card);
     void DrawFloats(TDXPainter8& painter);
 
+    std::unique_ptr<TOwnedLinks> owned_;
     TCombatLinks links_;
     TDuel& duel_;
     TMyCriticalSection lockHandler_{"LockHandler"};
@@ -190,5 +197,10 @@ private:
     std::string result_;
     int previousMusic_ = 0;
 };
+
+// The participants of a quick duel: a person (player 2) against the computer at
+// level aiLevel (1..5), or two people at this computer when aiLevel is 0; the
+// classic decks are drawn from seed, which then seeds the duel.
+std::array<TPlayerInfo, 2> QuickDuelPlayers(int aiLevel, std::uint32_t& seed);
 
 } // namespace dm

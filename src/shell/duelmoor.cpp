@@ -14,6 +14,7 @@
 namespace {
 constexpr const char* kUsage =
     "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [-CFG] [--headless]\n"
+    "                [--quick-duel [--ai N] [--hotseat] [--seed S]]\n"
     "       duelmoor --render SCENE --frames N --out FILE.jpg|FILE.tga\n";
 } // namespace
 
