@@ -5,13 +5,16 @@
 #include "duel/CardEffects.h"
 #include "duel/CardTexts.h"
 #include "duel/ClassicDeck.h"
-#include "duel/ComputerOpponent.h"
 #include "duel/Combat.h"
+#include "duel/ComputerOpponent.h"
 #include "duel/Snapshot.h"
 #include "duel/TurnFlow.h"
 #include "engine/rozazo8.h"
+#include "engine2/ImageMan.h"
 #include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
+#include "engine2/engineTools.h"
+#include "foundation/CmdProc.h"
 #include "foundation/EventMan.h"
 #include "foundation/UDict.h"
 #include "platform/Clock.h"
@@ -29,7 +32,8 @@ constexpr int kHandW = 88, kHandH = 90;
 constexpr int kAbilityW = 85, kAbilityH = 30;
 constexpr int kChoiceW = 88, kChoiceH = 100;
 constexpr int kChoiceLeft = 1, kChoiceRight = 499, kChoiceTop = 590, kChoiceBottom = 747;
-constexpr int kLogX = 290, kLogLineH = 21, kLogBaseY = 571, kLogShown = 8;
+constexpr int kLogX = 30, kLogLineH = 21, kLogBottom = 736, kLogShown = 6;
+constexpr TRectI kLogArea{12, 606, 497, 738};
 constexpr int kDescX = 535, kDescY = 586, kDescHeight = 132, kDescLineH = 18;
 constexpr int kFont = 1;
 constexpr std::uint32_t kTextColour = 0xFFEADCB4;
@@ -67,6 +71,74 @@ std::int32_t RunCombatAction(std::int32_t, std::stop_token) {
         LogWrite(std::string("Error in combat action: ") + e.what());
     }
     return 1;
+}
+
+// The screen's pictures by name under "Combat\": the background panel in tiles,
+// the others ("Slot", "Hand", "UseAbility" ...) as single textures from images\combat.
+struct TCombatPicture {
+    std::unique_ptr<TLargeImage> large;
+    TDxManagedTexture* picture = nullptr;
+};
+
+// The pictures loaded so far, freed with the scene while their texture manager still
+// lives (the image manager keeps its descriptors until the program ends).
+struct TCombatPictures {
+    std::mutex lock;
+    std::vector<std::weak_ptr<TCombatPicture>> loaded;
+};
+TCombatPictures& CombatPictures() {
+    static TCombatPictures pictures;
+    return pictures;
+}
+
+void FreeCombatPictures() {
+    TCombatPictures& pictures = CombatPictures();
+    const std::lock_guard lock(pictures.lock);
+    for (const auto& weak : pictures.loaded) {
+        const std::shared_ptr<TCombatPicture> picture = weak.lock();
+        if (!picture) continue;
+        picture->large.reset();
+        if (picture->picture != nullptr && TextureMan() != nullptr) TextureMan()->FreeImage(picture->picture);
+        picture->picture = nullptr;
+    }
+    pictures.loaded.clear();
+}
+
+void RegisterCombatPictures() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ImageManager().RegisterDrawer(
+            "Combat\\",
+            [](int, TImgDescriptor& image) {
+                auto data = std::make_shared<TCombatPicture>();
+                if (image.subName == "BACKGROUND") {
+                    data->large =
+                        std::make_unique<TLargeImage>("images\\combat\\panel", 0.0, 512, 512, 256, 0);
+                } else {
+                    data->picture = LoadImageFromFile("images\\combat\\" + image.name.substr(7), -1, -1);
+                }
+                image.data = data;
+                TCombatPictures& pictures = CombatPictures();
+                const std::lock_guard lock(pictures.lock);
+                pictures.loaded.push_back(data);
+            },
+            [](const TImgDescriptor& image, int x, int y, int, int, int, int, std::uint32_t colour) {
+                const auto* data = static_cast<const TCombatPicture*>(image.data.get());
+                TDXPainter8* painter = ScenePainter();
+                if (data == nullptr || painter == nullptr) return;
+                if (data->large) data->large->Draw(*painter, x, y, colour);
+                if (data->picture != nullptr) painter->DrawImage(x, y, *data->picture, colour);
+            });
+    });
+}
+
+// Draws a picture of the screen, loading it on first use; a missing one is drawn as nothing.
+void DrawPicture(std::string_view name, int x, int y, std::uint32_t colour = 0xFF808080) {
+    try {
+        ImageManager().DrawImageHandle(ImageManager().GetImageHandle(name), x, y, 0, 0, 0, 0, colour);
+    } catch (const EError& e) {
+        LogWrite(std::string("Combat picture: ") + e.Text());
+    }
 }
 
 } // namespace
@@ -160,6 +232,10 @@ private:
     IDuelPacer* inner_;
 };
 
+void TCombatScene::TLogFile::WriteFile(std::string_view line) {
+    LogWrite(line);
+}
+
 class TCombatScene::TLogLock : public IDuelLogLock {
 public:
     explicit TLogLock(TMyCriticalSection& lock) : lock_(lock) {}
@@ -178,11 +254,12 @@ struct TCombatScene::TOwnedLinks {
     TCombatLinks Links() { return {&runner, &clock, &pacer, &computer}; }
 };
 
-TCombatScene::TCombatScene() : TCombatScene(std::make_unique<TOwnedLinks>(), "images\\combat\\panel") {}
+TCombatScene::TCombatScene() : TCombatScene(std::make_unique<TOwnedLinks>(), "Combat\\Background") {}
 
 TCombatScene::TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view imageName)
-    : TCombatScene(owned->Links(), imageName) {
+    : TCombatScene((RegisterCombatPictures(), owned->Links()), imageName) {
     owned_ = std::move(owned);
+    picturesShown_ = true;
 }
 
 TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
@@ -194,18 +271,36 @@ TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
     logLinks.pacer = links_.pacer != nullptr ? pacer_.get() : nullptr;
     logLinks.lock = logLock_.get();
     logLinks.translate = [](std::string_view text) { return Translate(text); };
-    if (TDXPainter8* painter = ScenePainter(); painter != nullptr)
-        logLinks.width = [painter](std::string_view text) { return painter->TextWidth(text, kFont); };
+    logLinks.file = &logFile_;
+    // The painter appears once the game object runs, after the screens are made.
+    logLinks.width = [](std::string_view text) {
+        const TDXPainter8* painter = ScenePainter();
+        return painter != nullptr ? painter->TextWidth(text, kFont) : static_cast<int>(text.size());
+    };
     log_ = std::make_unique<TDuelLog>(std::move(logLinks));
+    for (const auto& [name, colour] : {std::pair{"HandColor1", &handColour_[0]},
+                                       {"HandColor2", &handColour_[1]},
+                                       {"SlotColor1", &slotColour_[0]},
+                                       {"SlotColor2", &slotColour_[1]},
+                                       {"BackSideColor", &backColour_}})
+        VarRegisterInt(name, colour);
+    try {
+        CmdRunScript("Scripts\\appearance\\combat2.txt", false);
+    } catch (const std::exception& e) {
+        LogWrite(std::string("Combat colours: ") + e.what());
+    }
     SetStatus(ssFrozen);
     Subscribe();
 }
 
 TCombatScene::~TCombatScene() {
     EventUnsubscribe(this);
+    for (const char* name : {"HandColor1", "HandColor2", "SlotColor1", "SlotColor2", "BackSideColor"})
+        VarRemove(name);
     // The duel's links point here: a running action must not outlive them.
     while (links_.runner->Running()) ClockSleepMs(5);
     duel_.host = NullDuelHost();
+    if (picturesShown_) FreeCombatPictures();
 }
 
 void TCombatScene::Subscribe() {
@@ -528,7 +623,19 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
         painter.SetFont(kFont);
         TrackLife();
         const int local = LocalPlayer();
+        if (TCardPainter* cards = CardPainter())
+            cards->SetBackSideColor(static_cast<std::uint32_t>(backColour_.load()));
         for (int p = 1; p <= 2; ++p) {
+            if (picturesShown_) {
+                const auto tint = [](const std::atomic<std::int32_t>& c) {
+                    return static_cast<std::uint32_t>(c.load());
+                };
+                DrawPicture("Combat\\Hand", HandCardPos(p, 1).x - 10, HandCardPos(p, 1).y - 5,
+                            tint(handColour_[p - 1]));
+                for (int i = 1; i <= 6; ++i)
+                    DrawPicture("Combat\\Slot", SlotPos(p, i).x - 2, SlotPos(p, i).y - 3,
+                                tint(slotColour_[p - 1]));
+            }
             DrawPlayer(painter, p);
             DrawHand(painter, p, local);
             DrawSlots(painter, p, local);
@@ -536,6 +643,7 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
         DrawLog(painter);
         DrawChoices(painter);
         if (!prompt_.empty()) {
+            painter.SetFont(kFont);
             const TCombatPoint at = SlotPos(2, 4);
             painter.TextOut(at.x - 4, at.y - 30, kNameColour, prompt_);
         }
@@ -547,6 +655,7 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
 }
 
 void TCombatScene::DrawPlayer(TDXPainter8& painter, int p) {
+    painter.SetFont(kFont);
     const TPlayerState& player = duel_.state.Player(p);
     const bool onMove = duel_.state.current == p;
     painter.TextOut(40, 244 * p - 187, onMove ? kNameColour : kTextColour, ShownText(PlayerName(duel_, p)));
@@ -613,7 +722,14 @@ void TCombatScene::DrawSlots(TDXPainter8& painter, int p, int local) {
             const std::uint32_t colour = slot.abilityUsed != 0 ? 0xFF404040
                                          : usable ? (hoveredAbility_ == i ? 0xFF80A040 : 0xFF506030)
                                                   : 0xFF303030;
-            painter.FillRect(button.x, button.y, button.x + kAbilityW, button.y + kAbilityH - 1, colour);
+            if (picturesShown_) {
+                DrawPicture(slot.abilityUsed != 0  ? "Combat\\AbilityUsed"
+                            : hoveredAbility_ == i ? "Combat\\UseAbility"
+                                                   : "Combat\\DefUseAbility",
+                            button.x, button.y);
+            } else {
+                painter.FillRect(button.x, button.y, button.x + kAbilityW, button.y + kAbilityH - 1, colour);
+            }
             painter.TextOut(button.x + 4, button.y + 6, kTextColour,
                             Translate("^Ability^") + " " + std::to_string(CardInfo(slot.card).abilityCost));
         }
@@ -624,16 +740,19 @@ void TCombatScene::DrawLog(TDXPainter8& painter) {
     const int count = static_cast<int>(log_->LineCount());
     const int offset = log_->Animation().ScrollOffset();
     const int last = count - 1 - logScroll_;
-    for (int line = 0; line < kLogShown && last - line >= 0; ++line) {
+    painter.SetFont(kFont); // card painting leaves its own font set
+    painter.SetClipping(kLogArea);
+    for (int line = 0; line <= kLogShown && last - line >= 0; ++line) {
         const TLogLine& entry = log_->Line(static_cast<std::size_t>(last - line));
-        // The newest line sits at the bottom row; older ones above it.
-        const int y = kLogBaseY + kLogLineH * (kLogShown - 1 - line) + (line == 0 ? offset : 0);
+        // The newest line sits at the bottom row, older ones above; all slide up as a line comes in.
+        const int y = kLogBottom - kLogLineH * line + offset;
         for (std::size_t k = 0; k < entry.itemCount; ++k) {
             const TLogItem& item = entry.items[k];
             const std::uint32_t colour = item.tag > 0 ? kNameColour : entry.chat ? kGainColour : kPlainColour;
-            painter.TextOut(kLogX - 260 + item.x, y - kLogLineH, colour, item.text.View());
+            painter.TextOut(kLogX + item.x, y - kLogLineH, colour, item.text.View());
         }
     }
+    painter.RestoreClipping();
 }
 
 void TCombatScene::DrawChoices(TDXPainter8& painter) {
@@ -685,6 +804,7 @@ void TCombatScene::DrawDescription(TDXPainter8& painter, CardId card) {
 }
 
 void TCombatScene::DrawFloats(TDXPainter8& painter) {
+    painter.SetFont(kFont);
     for (const TCombatFloat& f : lifeFloats_) painter.TextOut(f.x, f.y, f.colour, f.text);
     const std::string refusal = Refusal();
     if (!refusal.empty()) {

@@ -17,6 +17,7 @@
 #include "foundation/MyServis.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +147,11 @@ protected:
 private:
     class TLogicPacer;
     class TLogLock;
+    // The duel log's lines for the program's log file.
+    class TLogFile : public IDuelLogSink {
+    public:
+        void WriteFile(std::string_view line) override;
+    };
     struct TOwnedLinks;
 
     TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view imageName);
@@ -177,6 +183,7 @@ private:
     TMyCriticalSection lockLogic_{"LockLogic"};
     std::unique_ptr<TLogicPacer> pacer_;
     std::unique_ptr<TLogLock> logLock_;
+    TLogFile logFile_;
     std::unique_ptr<TDuelLog> log_;
     TReplayRecorder recorder_;
 
@@ -196,6 +203,11 @@ private:
     std::array<std::int32_t, 2> seenLife_{};
     std::string result_;
     int previousMusic_ = 0;
+    bool picturesShown_ = false; // the screen's own pictures (none in tests without a device)
+    // Console variables set by the appearance script (ARGB).
+    std::array<std::atomic<std::int32_t>, 2> handColour_{};
+    std::array<std::atomic<std::int32_t>, 2> slotColour_{};
+    std::atomic<std::int32_t> backColour_{static_cast<std::int32_t>(0xFF808080u)};
 };
 
 // The participants of a quick duel: a person (player 2) against the computer at

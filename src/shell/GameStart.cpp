@@ -20,8 +20,8 @@
 #include "screens/styles.h"
 
 #include <cctype>
-#include <span>
 #include <ctime>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -195,7 +195,8 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
             const std::string& text = value();
             std::size_t used = 0;
             const unsigned long long seed = std::stoull(text, &used);
-            if (used != text.size() || seed > 0xFFFFFFFFull) throw std::invalid_argument("not a seed: " + text);
+            if (used != text.size() || seed > 0xFFFFFFFFull)
+                throw std::invalid_argument("not a seed: " + text);
             options.seed = static_cast<std::uint32_t>(seed);
         } else if (Upper(arg).starts_with("-V")) {
             options.debugGroups += arg.substr(2);
