@@ -42,6 +42,7 @@ constexpr std::uint32_t kPlainColour = 0xFFBBBBCC;
 constexpr std::uint32_t kGainColour = 0xFF40FF40;
 constexpr std::uint32_t kLossColour = 0xFFFF4040;
 constexpr std::uint32_t kRefusalColour = 0xFFFFD060;
+constexpr std::uint32_t kArenaColour = 0xFF141826;
 
 bool Inside(int x, int y, int left, int top, int right, int bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;
@@ -615,6 +616,12 @@ void TCombatScene::TrackLife() {
                                change > 0 ? kGainColour : kLossColour, now + kLifeFloatMs});
     }
     std::erase_if(lifeFloats_, [now](const TCombatFloat& f) { return f.until <= now; });
+}
+
+void TCombatScene::RenderScene() {
+    if (TDXPainter8* painter = ScenePainter(); painter != nullptr && picturesShown_)
+        painter->FillRect(0, 0, 1023, 767, kArenaColour);
+    TUIScene::RenderScene();
 }
 
 void TCombatScene::RenderAfterUI(TDXPainter8& painter) {

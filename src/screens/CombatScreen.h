@@ -108,6 +108,8 @@ public:
     void SceneMouseMove(int x, int y) override;
     void SceneMouseButton(int button, bool down) override;
     void SceneMouseWheel(int delta) override;
+    // Fills the arena that the panel leaves clear, then draws as a UI scene.
+    void RenderScene() override;
     std::string_view ClassName() const override { return "TCombatScene"; }
 
     // IDuelEventSink: sounds and screen points of the duel.
