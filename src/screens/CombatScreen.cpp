@@ -258,13 +258,13 @@ struct TCombatScene::TOwnedLinks {
 TCombatScene::TCombatScene() : TCombatScene(std::make_unique<TOwnedLinks>(), "Combat\\Background") {}
 
 TCombatScene::TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view imageName)
-    : TCombatScene((RegisterCombatPictures(), owned->Links()), imageName) {
+    : TCombatScene(owned->Links(), imageName) {
     owned_ = std::move(owned);
-    picturesShown_ = true;
 }
 
 TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
-    : TUIScene("Combat", 0, imageName), links_(links), duel_(GlobalDuel()), recorder_(UserReplayFolder()) {
+    : TUIScene("Combat", 0, (RegisterCombatPictures(), imageName)), links_(links), duel_(GlobalDuel()),
+      recorder_(UserReplayFolder()) {
     pacer_ = std::make_unique<TLogicPacer>(lockLogic_, links_.pacer);
     logLock_ = std::make_unique<TLogLock>(lockLogic_);
     TDuelLog::TLinks logLinks;
@@ -279,6 +279,7 @@ TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
         return painter != nullptr ? painter->TextWidth(text, kFont) : static_cast<int>(text.size());
     };
     log_ = std::make_unique<TDuelLog>(std::move(logLinks));
+    picturesShown_ = !imageName.empty();
     for (const auto& [name, colour] : {std::pair{"HandColor1", &handColour_[0]},
                                        {"HandColor2", &handColour_[1]},
                                        {"SlotColor1", &slotColour_[0]},

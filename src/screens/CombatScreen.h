@@ -96,7 +96,8 @@ public:
     // The game's scene: actions on the game object's workers, the program's clock and
     // pacing, and a computer opponent of its own.
     TCombatScene();
-    // Created frozen; imageName is the background panel (empty: none, for tests).
+    // Created frozen; imageName is the background element ("Combat\Background"; empty:
+    // no pictures, for tests without a device).
     TCombatScene(TCombatLinks links, std::string_view imageName);
     ~TCombatScene() override;
 
