@@ -317,6 +317,18 @@ void TCombatScene::Subscribe() {
         if (!ActionRunning()) EventSignal("Combat\\AskSurrender", 0);
     });
     on("UI\\Combat\\NeedSurrender", [this] { Surrender(); });
+    on("UI\\Combat\\Chat\\Enter", [this] {
+        std::string text;
+        {
+            TUIGuard guard;
+            if (auto* chat = dynamic_cast<TUIEditBox*>(FindControl("Combat\\Chat"))) {
+                text = chat->text;
+                chat->text.clear();
+                chat->cursorPos = 0;
+            }
+        }
+        SendChat(text);
+    });
     on("UI\\Combat\\Options\\Click", [] { EventSignal("Combat\\OpenOptions", 0); });
     on("UI\\Combat\\ViewHelp\\Click", [] { EventSignal("Combat\\OpenHelp", 0); });
     EventSubscribe(
@@ -434,6 +446,24 @@ void TCombatScene::Surrender() {
     DuelDecided(duel_.state.winner);
 }
 
+bool TCombatScene::StartAnotherDuel() {
+    if (duel_.state.winner == 0 || ActionRunning()) return false;
+    const std::int32_t first = duel_.Info(1).controller;
+    std::uint32_t seed = static_cast<std::uint32_t>(ClockNowMs()) ^ duel_.seed;
+    const auto players = QuickDuelPlayers(IsComputer(first) ? first : 0, seed);
+    return StartDuel(players[0], players[1], seed).empty();
+}
+
+void TCombatScene::SendChat(std::string_view text) {
+    const std::int64_t now = links_.clock->NowMs();
+    if (chatPresses_ >= 3 && now - chatTimes_[0] <= 5000 && now - chatTimes_[2] <= 2500) return;
+    chatPresses_ = std::min(chatPresses_ + 1, 3);
+    chatTimes_ = {chatTimes_[1], chatTimes_[2], now};
+    if (text.empty()) return;
+    const std::string sender = duel_.Info(2).name.Str();
+    log_->AddMessage(sender + ": " + std::string(text), kLogChatTag, false, sender);
+}
+
 void TCombatScene::StartAction(const TDuelAction& action) {
     ClearSelection();
     links_.runner->Start([this, action] {
@@ -497,6 +527,11 @@ void TCombatScene::SceneMouseWheel(int delta) {
 void TCombatScene::SceneMouseButton(int button, bool down) {
     if (!down || !TakesKeys()) return;
     const TSectionLock handler(lockHandler_);
+    // Until the result window exists, a click on the decided duel starts the next one.
+    if (duel_.state.winner != 0 && !result_.empty()) {
+        StartAnotherDuel();
+        return;
+    }
     if (!TakesClicks()) return;
     const TSectionLock lock(lockLogic_);
     UpdateHover();
@@ -821,7 +856,8 @@ void TCombatScene::DrawFloats(TDXPainter8& painter) {
     }
     if (!result_.empty()) {
         painter.FillRect(312, 330, 712, 400, 0xE0101018);
-        painter.TextOut(512, 355, kNameColour, result_, 1);
+        painter.TextOut(512, 345, kNameColour, result_, 1);
+        painter.TextOut(512, 370, kTextColour, Translate("^Click for a new duel^"), 1);
     }
 }
 

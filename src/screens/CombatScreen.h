@@ -127,6 +127,12 @@ public:
     bool EndTurnClicked();
     // The current player gives up (after the question, or at once for tests).
     void Surrender();
+    // A decided duel is followed by another between the same kinds of players, with
+    // new classic decks. False while the duel runs or an action is still running.
+    bool StartAnotherDuel();
+    // Enter in the chat line: the text goes into the duel log as player 2's line,
+    // unless the line is pressed too often (three presses within 5 s, the last within 2.5 s).
+    void SendChat(std::string_view text);
 
     // Reading for tests and drawing (take LogicLock() while the duel may run).
     const TDuel& Duel() const { return duel_; }
@@ -206,7 +212,9 @@ private:
     std::array<std::int32_t, 2> seenLife_{};
     std::string result_;
     int previousMusic_ = 0;
-    bool picturesShown_ = false; // the screen's own pictures (none in tests without a device)
+    std::array<std::int64_t, 3> chatTimes_{}; // the last three accepted presses, oldest first
+    int chatPresses_ = 0;                     // accepted presses, counted up to the three kept
+    bool picturesShown_ = false;              // the screen's own pictures (none in tests without a device)
     // Console variables set by the appearance script (ARGB).
     std::array<std::atomic<std::int32_t>, 2> handColour_{};
     std::array<std::atomic<std::int32_t>, 2> slotColour_{};

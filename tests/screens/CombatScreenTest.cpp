@@ -188,8 +188,8 @@ TEST_F(CombatScreen, ClicksOutOfTurnOrAfterTheEndDoNothing) {
     EXPECT_EQ(Duel().state.winner, 1) << "the player on move gave up";
     EXPECT_NE(scene_->ResultText(), "");
     const TDuelState decided = Duel().state;
-    ClickHand(1, 2);
     EndTurn();
+    EventSignal("UI\\Combat\\NeedSurrender", 0);
     EXPECT_EQ(Duel().state, decided);
 }
 
@@ -241,6 +241,24 @@ TEST_F(CombatScreen, AnAbilityWithATargetAndAChoiceFromTheDeck) {
     EXPECT_LE(duel.state.Player(me).handCount, hand);
 }
 
+TEST_F(CombatScreen, ChatLinesPressedTooOftenAreDropped) {
+    Start(1, 9);
+    const std::size_t lines = scene_->Log().LineCount();
+    for (const char* text : {"one", "two", "three", "four"}) {
+        scene_->SendChat(text);
+        clock_.Advance(500);
+    }
+    ASSERT_EQ(scene_->Log().LineCount(), lines + 3) << "the fourth line within two seconds is dropped";
+    const TLogLine& last = scene_->Log().Line(lines + 2);
+    EXPECT_TRUE(last.chat);
+    EXPECT_EQ(last.sender.Str(), "Player");
+    EXPECT_EQ(last.items[0].text.Str().substr(0, 13), "Player: three");
+    // Once the oldest kept press is more than 5 s old, lines are taken again.
+    clock_.Advance(5000);
+    scene_->SendChat("five");
+    EXPECT_EQ(scene_->Log().LineCount(), lines + 4);
+}
+
 TEST_F(CombatScreen, AHotseatDuelIsPlayedToItsEndByClicksAlone) {
     Start(0, 42);
     for (int turn = 0; turn < 400 && Duel().state.winner == 0; ++turn) {
@@ -251,6 +269,10 @@ TEST_F(CombatScreen, AHotseatDuelIsPlayedToItsEndByClicksAlone) {
     }
     ASSERT_NE(Duel().state.winner, 0);
     EXPECT_NE(scene_->ResultText(), "");
+    // A click on the decided duel starts the next one between two people.
+    Click(HandCardPos(2, 1));
+    EXPECT_EQ(Duel().state.winner, 0);
+    EXPECT_EQ(scene_->LocalPlayer(), Duel().state.current);
     // The finished duel left its replay behind.
     const auto replays = UserReplayFolder();
     ASSERT_TRUE(std::filesystem::exists(replays));
