@@ -194,8 +194,13 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
         } else if (arg == "--seed") {
             const std::string& text = value();
             std::size_t used = 0;
-            const unsigned long long seed = std::stoull(text, &used);
-            if (used != text.size() || seed > 0xFFFFFFFFull)
+            unsigned long long seed = 0;
+            try {
+                seed = std::stoull(text, &used);
+            } catch (const std::out_of_range&) {
+                used = 0;
+            }
+            if (used != text.size() || text.starts_with('-') || seed > 0xFFFFFFFFull)
                 throw std::invalid_argument("not a seed: " + text);
             options.seed = static_cast<std::uint32_t>(seed);
         } else if (Upper(arg).starts_with("-V")) {

@@ -48,6 +48,7 @@ TEST(GameStart, ReadsTheCommandLine) {
         {"--quick-duel", "--seed", "4294967296"},
         {"--quick-duel", "--seed", "-1"},
         {"--quick-duel", "--seed"},
+        {"--quick-duel", "--seed", "123456789012345678901234567890"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseStartOptions(args), std::invalid_argument);
 }
