@@ -43,6 +43,8 @@ constexpr std::uint32_t kGainColour = 0xFF40FF40;
 constexpr std::uint32_t kLossColour = 0xFFFF4040;
 constexpr std::uint32_t kRefusalColour = 0xFFFFD060;
 constexpr std::uint32_t kArenaColour = 0xFF141826;
+constexpr int kMaxSparks = 256;
+constexpr int kSparkMs = 450;
 
 bool Inside(int x, int y, int left, int top, int right, int bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;
@@ -384,6 +386,8 @@ void TCombatScene::ScreenReset() {
         logScroll_ = 0;
         lifeFloats_.clear();
         seenLife_ = {duel_.state.Player(1).life, duel_.state.Player(2).life};
+        seenSlots_ = {};
+        sparks_.clear();
     }
     TurnStarting(duel_.state.current);
     // A different piece of music than the previous duel's.
@@ -640,18 +644,35 @@ CardId TCombatScene::DescribedCard() const {
     return card;
 }
 
-// Floating changes of life: the difference since the last frame, shown beside the player.
+// Floating changes of life and their sparks: the differences since the last frame,
+// beside the player's numbers or over the creature.
 void TCombatScene::TrackLife() {
     const std::int64_t now = links_.clock->NowMs();
-    for (int p = 1; p <= 2; ++p) {
-        const std::int32_t life = duel_.state.Player(p).life;
-        const std::int32_t change = life - seenLife_[static_cast<std::size_t>(p - 1)];
-        seenLife_[static_cast<std::size_t>(p - 1)] = life;
-        if (change == 0 || duel_.state.current == 0) continue;
-        lifeFloats_.push_back({(change > 0 ? "+" : "") + std::to_string(change), 165, 244 * p - 23,
+    const auto note = [&](std::int32_t change, int x, int y, int sparkX, int sparkY) {
+        if (change == 0 || duel_.state.current == 0) return;
+        lifeFloats_.push_back({(change > 0 ? "+" : "") + std::to_string(change), x, y,
                                change > 0 ? kGainColour : kLossColour, now + kLifeFloatMs});
+        std::uniform_int_distribution<int> offset(-40, 40);
+        const int count = std::min(std::abs(change) * 3 / 2 + 10, kMaxSparks);
+        for (int n = 0; n < count && sparks_.size() < static_cast<std::size_t>(kMaxSparks); ++n)
+            sparks_.push_back({sparkX + offset(sparkRandom_), sparkY + offset(sparkRandom_),
+                               offset(sparkRandom_), offset(sparkRandom_), change > 0, now});
+    };
+    for (int p = 1; p <= 2; ++p) {
+        std::int32_t& seen = seenLife_[static_cast<std::size_t>(p - 1)];
+        note(duel_.state.Player(p).life - seen, 165, 244 * p - 23, 92, 244 * p - 105);
+        seen = duel_.state.Player(p).life;
+        for (int i = 1; i <= 6; ++i) {
+            const TSlot& slot = duel_.state.Player(p).Slot(i);
+            TSeenSlot& was = seenSlots_[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(i - 1)];
+            const TCombatPoint at = SlotPos(p, i);
+            if (slot.card != 0 && slot.card == was.card)
+                note(slot.life - was.life, at.x + 30, at.y + 36, at.x + 44, at.y + 45);
+            was = {slot.card, slot.life};
+        }
     }
     std::erase_if(lifeFloats_, [now](const TCombatFloat& f) { return f.until <= now; });
+    std::erase_if(sparks_, [now](const TSpark& s) { return now - s.born >= kSparkMs; });
 }
 
 void TCombatScene::RenderScene() {
@@ -847,6 +868,16 @@ void TCombatScene::DrawDescription(TDXPainter8& painter, CardId card) {
 }
 
 void TCombatScene::DrawFloats(TDXPainter8& painter) {
+    const std::int64_t now = links_.clock->NowMs();
+    if (picturesShown_) {
+        for (const TSpark& spark : sparks_) {
+            const auto age = static_cast<int>(now - spark.born);
+            const auto alpha = static_cast<std::uint32_t>(255 - 255 * age / kSparkMs);
+            DrawPicture(spark.gain ? "Combat\\GoodEff" : "Combat\\BadEff",
+                        spark.x + spark.dx * age / kSparkMs, spark.y + spark.dy * age / kSparkMs,
+                        (alpha << 24) | 0x808080);
+        }
+    }
     painter.SetFont(kFont);
     for (const TCombatFloat& f : lifeFloats_) painter.TextOut(f.x, f.y, f.colour, f.text);
     const std::string refusal = Refusal();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,6 +211,19 @@ private:
     TCombatFloat refusal_;
     std::vector<TCombatFloat> lifeFloats_;
     std::array<std::int32_t, 2> seenLife_{};
+    struct TSeenSlot {
+        CardId card = 0;
+        std::int32_t life = 0;
+    };
+    std::array<std::array<TSeenSlot, 6>, 2> seenSlots_{};
+    // A spark flying out of a change of life, fading as it goes.
+    struct TSpark {
+        int x = 0, y = 0, dx = 0, dy = 0;
+        bool gain = false;
+        std::int64_t born = 0;
+    };
+    std::vector<TSpark> sparks_;
+    std::minstd_rand sparkRandom_{1}; // the platform's own numbers: the duel's generator stays untouched
     std::string result_;
     int previousMusic_ = 0;
     std::array<std::int64_t, 3> chatTimes_{}; // the last three accepted presses, oldest first
