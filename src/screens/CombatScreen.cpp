@@ -235,6 +235,27 @@ private:
     IDuelPacer* inner_;
 };
 
+// The computer searches a copy of the duel with "LockLogic" released, so that frames
+// keep coming while it thinks; the duel itself only takes the seed the search advanced.
+class TCombatScene::TUnlockedComputer : public IComputerOpponent {
+public:
+    TUnlockedComputer(TMyCriticalSection& lock, IComputerOpponent& inner) : lock_(lock), inner_(inner) {}
+    TDuelAction ChooseAction(TDuel& duel) override {
+        TDuel copy = duel;
+        const bool held = lock_.HeldByMe();
+        if (held) lock_.Leave();
+        const TDuelAction action = inner_.ChooseAction(copy);
+        if (held) lock_.Enter();
+        duel.seed = copy.seed;
+        return action;
+    }
+    void NewDuel() override { inner_.NewDuel(); }
+
+private:
+    TMyCriticalSection& lock_;
+    IComputerOpponent& inner_;
+};
+
 void TCombatScene::TLogFile::WriteFile(std::string_view line) {
     LogWrite(line);
 }
@@ -269,6 +290,8 @@ TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
       recorder_(UserReplayFolder()) {
     pacer_ = std::make_unique<TLogicPacer>(lockLogic_, links_.pacer);
     logLock_ = std::make_unique<TLogLock>(lockLogic_);
+    if (links_.computer != nullptr)
+        computer_ = std::make_unique<TUnlockedComputer>(lockLogic_, *links_.computer);
     TDuelLog::TLinks logLinks;
     logLinks.clock = links_.clock;
     logLinks.pacer = links_.pacer != nullptr ? pacer_.get() : nullptr;
@@ -349,7 +372,7 @@ std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& t
         duel_ = TDuel{};
         duel_.info = {one, two};
         duel_.seed = seed;
-        duel_.parts = RulesDuelParts(links_.computer);
+        duel_.parts = RulesDuelParts(computer_.get());
         duel_.host.clock = links_.clock;
         duel_.host.pacer = pacer_.get();
         duel_.host.log = log_.get();

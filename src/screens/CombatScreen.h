@@ -157,6 +157,7 @@ protected:
 private:
     class TLogicPacer;
     class TLogLock;
+    class TUnlockedComputer;
     // The duel log's lines for the program's log file.
     class TLogFile : public IDuelLogSink {
     public:
@@ -192,6 +193,7 @@ private:
     TMyCriticalSection lockHandler_{"LockHandler"};
     TMyCriticalSection lockLogic_{"LockLogic"};
     std::unique_ptr<TLogicPacer> pacer_;
+    std::unique_ptr<TUnlockedComputer> computer_;
     std::unique_ptr<TLogLock> logLock_;
     TLogFile logFile_;
     std::unique_ptr<TDuelLog> log_;
