@@ -137,6 +137,27 @@ protected:
     std::unique_ptr<TCombatScene> scene_;
 };
 
+TEST_F(CombatScreen, TheStartUpScriptMakesEveryControlOfTheScreen) {
+    SetRoots({test::BuildPath("data"), Roots().user});
+    UIRegisterCommands();
+    CmdRunScript("scripts\\init.txt", false);
+    for (const char* name : {"Combat\\Skip1", "Combat\\Skip2", "Combat\\Options", "Combat\\ViewHelp",
+                             "Combat\\Surrender", "Combat\\Chat"}) {
+        SCOPED_TRACE(name);
+        TUIGuard guard;
+        TUIControl* control = FindControl(name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->Parent(), scene_->Root());
+    }
+    // The end-turn buttons show for the human on move only.
+    Start(1, 11);
+    {
+        TUIGuard guard;
+        EXPECT_FALSE(FindControl("Combat\\Skip1")->visible);
+        EXPECT_TRUE(FindControl("Combat\\Skip2")->visible);
+    }
+}
+
 TEST_F(CombatScreen, APersonPlaysACreatureSacrificesAndEndsHisTurnAgainstTheComputer) {
     Start(1, 11);
     ASSERT_EQ(scene_->LocalPlayer(), 2);
