@@ -262,6 +262,33 @@ TEST_F(CombatScreen, AnAbilityWithATargetAndAChoiceFromTheDeck) {
     EXPECT_LE(duel.state.Player(me).handCount, hand);
 }
 
+TEST_F(CombatScreen, ASpellWithOneValidTargetIsCastOnTheFirstClick) {
+    Start(0, 3);
+    TDuel& duel = SetUpDuel();
+    const int me = duel.state.current;
+    CardId spell = 0;
+    for (CardId id = 1; id <= kCardCount && spell == 0; ++id) {
+        const TCardInfo& info = CardInfo(id);
+        if (IsSpell(id) && info.needsTarget != 0 && info.targetSide == kTargetOpponent &&
+            info.choosesFromDeck == 0 && info.onlineOnly == 0)
+            spell = id;
+    }
+    ASSERT_NE(spell, 0);
+    CardId creature = 1;
+    while (!IsCreature(creature) || CardInfo(creature).abilityCost != 0) ++creature;
+    duel.state.Player(me).Hand(1) = spell;
+    duel.state.Player(me).mana = 60;
+    duel.state.Player(me).power = 60;
+    duel.state.Player(me).slots = {};
+    duel.state.Player(3 - me).slots = {};
+    duel.state.Player(3 - me).Slot(3) = {0, 0, 30, 0, creature};
+    ASSERT_EQ(CanUseCard(duel, 1), "");
+    ClickHand(1);
+    EXPECT_EQ(scene_->Prompt(), "") << "no target is asked for";
+    EXPECT_LT(duel.state.Player(me).mana, 60) << "the spell was paid for";
+    EXPECT_NE(duel.state.Player(me).Hand(1), spell);
+}
+
 TEST_F(CombatScreen, ChatLinesPressedTooOftenAreDropped) {
     Start(1, 9);
     const std::size_t lines = scene_->Log().LineCount();
