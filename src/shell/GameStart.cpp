@@ -13,6 +13,8 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/CardPaint.h"
+#include "screens/CombatScreen.h"
 #include "screens/ConsoleScene.h"
 #include "screens/HelpScreen.h"
 #include "screens/customstyle.h"
@@ -21,6 +23,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -92,9 +95,36 @@ void LoadUI(TROZazo8& game) {
     UIRegisterCommands();
 }
 
+// The card pictures, loaded once for every screen that paints cards.
+std::unique_ptr<TCardPainter> LoadCards(TROZazo8& game) {
+    TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
+    if (canvas == nullptr || TextureMan() == nullptr) return nullptr;
+    auto cards = std::make_unique<TCardPainter>(*canvas, ChooseFormatClasses(TextureMan()->Device().Caps()));
+    cards->LoadCardPictures();
+    SetCardPainter(cards.get());
+    return cards;
+}
+
+// "--quick-duel": the combat screen replaces the start picture with a classic duel.
+void StartQuickDuel(const TStartOptions& options, std::span<const std::unique_ptr<TGameScene>> screens,
+                    TGameScene& start) {
+    for (const auto& screen : screens) {
+        auto* combat = dynamic_cast<TCombatScene*>(screen.get());
+        if (combat == nullptr) continue;
+        std::uint32_t seed = options.seed.value_or(static_cast<std::uint32_t>(ClockNowMs()));
+        const auto players = QuickDuelPlayers(options.hotseat ? 0 : options.quickAi, seed);
+        const std::string refusal = combat->StartDuel(players[0], players[1], seed);
+        if (!refusal.empty()) throw EError("The quick duel cannot start: " + refusal);
+        start.SetStatus(ssFrozen);
+        combat->SetStatus(ssActive);
+        return;
+    }
+}
+
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TCombatScene>());
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());
     return screens;
@@ -159,6 +189,25 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
             options.renderFrames = ParseCount(value());
         } else if (arg == "--out") {
             options.renderOut = value();
+        } else if (arg == "--quick-duel") {
+            options.quickDuel = true;
+        } else if (arg == "--ai") {
+            options.quickAi = ParseCount(value());
+            if (options.quickAi > 5) throw std::invalid_argument("--ai takes a level from 1 to 5");
+        } else if (arg == "--hotseat") {
+            options.hotseat = true;
+        } else if (arg == "--seed") {
+            const std::string& text = value();
+            std::size_t used = 0;
+            unsigned long long seed = 0;
+            try {
+                seed = std::stoull(text, &used);
+            } catch (const std::out_of_range&) {
+                used = 0;
+            }
+            if (used != text.size() || text.starts_with('-') || seed > 0xFFFFFFFFull)
+                throw std::invalid_argument("not a seed: " + text);
+            options.seed = static_cast<std::uint32_t>(seed);
         } else if (Upper(arg).starts_with("-V")) {
             options.debugGroups += arg.substr(2);
         } else if (Upper(arg) == "-DBG") {
@@ -220,19 +269,24 @@ int RunGame(const TStartOptions& options) {
     game.AddScene(start.get());
     TConsoleScene console;
     std::vector<std::unique_ptr<TGameScene>> screens;
+    std::unique_ptr<TCardPainter> cards;
     try {
         LoadFonts(game);
+        cards = LoadCards(game);
         LoadUI(game);
         game.AddScene(&console);
         RegisterConsoleToggle(console);
         screens = MakeScreens();
         for (const auto& screen : screens) game.AddScene(screen.get());
         CmdRunScript("scripts\\init.txt", false);
+        if (options.quickDuel) StartQuickDuel(options, screens, *start);
     } catch (const std::exception& e) {
         // a loading error ends the game cleanly, with the reason in the log and on screen
         ConsoleImportant(std::string("Exception during loading: ") + e.what(), -1);
         ErrorBox(std::string("Exception during loading: ") + e.what());
         SoundStop();
+        SetCardPainter(nullptr);
+        cards.reset();
         game.Stop();
         UnregisterConsoleToggle();
         for (const auto& screen : screens) game.RemoveScene(screen.get());
@@ -242,7 +296,7 @@ int RunGame(const TStartOptions& options) {
         return 1;
     }
     game.AllowRendering(true);
-    EventSignal("Sound\\PlayMusic\\Menu", 0);
+    if (!options.quickDuel) EventSignal("Sound\\PlayMusic\\Menu", 0);
 
     while (!game.LoopFinished()) {
         try {
@@ -256,9 +310,12 @@ int RunGame(const TStartOptions& options) {
         }
     }
     SoundStop();
+    for (const auto& screen : screens) game.RemoveScene(screen.get());
+    screens.clear();
+    SetCardPainter(nullptr);
+    cards.reset();
     game.Stop();
     UnregisterConsoleToggle();
-    for (const auto& screen : screens) game.RemoveScene(screen.get());
     game.RemoveScene(&console);
     game.RemoveScene(start.get());
     ThreadUnregister();

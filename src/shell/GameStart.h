@@ -8,7 +8,9 @@
 #include "engine/EngineCls.h"
 #include "engine/rozazo8.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +20,16 @@ namespace dm {
 // What the command line asks for ("-V" groups, "-DBG", "-CFG", developer switches).
 struct TStartOptions {
     std::string debugGroups = "268";
-    bool debugOverlay = false; // "-DBG": frames per second on screen
-    bool showLauncher = false; // "-CFG"
-    bool headless = false;     // "--headless": draw without a display
-    std::string renderScene;   // "--render NAME": draw that scene only ...
-    int renderFrames = 1;      // "--frames N": ... for N frames ...
-    std::string renderOut;     // "--out FILE": ... and save the last one (.jpg or .tga)
+    bool debugOverlay = false;         // "-DBG": frames per second on screen
+    bool showLauncher = false;         // "-CFG"
+    bool headless = false;             // "--headless": draw without a display
+    std::string renderScene;           // "--render NAME": draw that scene only ...
+    int renderFrames = 1;              // "--frames N": ... for N frames ...
+    std::string renderOut;             // "--out FILE": ... and save the last one (.jpg or .tga)
+    bool quickDuel = false;            // "--quick-duel": start a classic duel at once ...
+    int quickAi = 3;                   // "--ai N": ... against the computer at level N ...
+    bool hotseat = false;              // "--hotseat": ... or between two people at this computer
+    std::optional<std::uint32_t> seed; // "--seed S": the duel's seed (else from the clock)
 };
 
 // Reads the options (arguments compared in upper case; "--" switches as written).

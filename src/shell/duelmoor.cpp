@@ -16,6 +16,7 @@
 namespace {
 constexpr const char* kUsage =
     "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [-CFG] [--headless]\n"
+    "                [--quick-duel [--ai N] [--hotseat] [--seed S]]\n"
     "       duelmoor [--data DIR] [--user DIR] --render SCENE [--frames N] --out FILE.jpg|FILE.tga\n"
     "  --data DIR   the game's data (default: share/duelmoor or data beside the program's folder)\n"
     "  --user DIR   where the game writes (default: $XDG_DATA_HOME/duelmoor)\n"
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "  -DBG         frames per second on screen\n"
     "  -CFG         show the launcher\n"
     "  --headless   draw without a display\n"
+    "  --quick-duel start a classic duel at once: against the computer at level N (1-5, default 3),\n"
+    "               or --hotseat for two people; --seed S fixes the shuffle\n"
     "exit codes: 0 ended, 1 error, 2 bad command line, 3 no OpenGL 3.3 or the video mode failed,\n"
     "            4 data folder missing, 5 user folder not writable\n";
 } // namespace

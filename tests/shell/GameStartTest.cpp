@@ -25,6 +25,16 @@ TEST(GameStart, ReadsTheCommandLine) {
     EXPECT_EQ(render.renderOut, "f.jpg");
     EXPECT_TRUE(render.headless);
 
+    const TStartOptions quick = ParseStartOptions({"--quick-duel", "--ai", "5", "--seed", "4294967295"});
+    EXPECT_TRUE(quick.quickDuel);
+    EXPECT_EQ(quick.quickAi, 5);
+    EXPECT_FALSE(quick.hotseat);
+    EXPECT_EQ(quick.seed, 4294967295u);
+    const TStartOptions hotseat = ParseStartOptions({"--quick-duel", "--hotseat"});
+    EXPECT_TRUE(hotseat.hotseat);
+    EXPECT_EQ(hotseat.quickAi, 3);
+    EXPECT_FALSE(hotseat.seed.has_value());
+
     const std::vector<std::vector<std::string>> bad = {
         {"--render", "start"},                           // no --out
         {"--render"},                                    // no scene
@@ -33,6 +43,12 @@ TEST(GameStart, ReadsTheCommandLine) {
         {"--render", "start", "--out", "f", "--frames", "3x"},
         {"-DBG", "stray"}, // an argument the game does not take
         {"--fullscreen"},
+        {"--quick-duel", "--ai", "6"}, // levels are 1..5
+        {"--quick-duel", "--ai", "0"},
+        {"--quick-duel", "--seed", "4294967296"},
+        {"--quick-duel", "--seed", "-1"},
+        {"--quick-duel", "--seed"},
+        {"--quick-duel", "--seed", "123456789012345678901234567890"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseStartOptions(args), std::invalid_argument);
 }
