@@ -1,0 +1,450 @@
+// The deck choice window and the deck editor scenes (see DeckScreens.h).
+#include "screens/DeckScreens.h"
+
+#include "engine2/ImageMan.h"
+#include "engine2/Painter8.h"
+#include "engine2/UIClasses.h"
+#include "foundation/Console.h"
+#include "foundation/EventMan.h"
+#include "foundation/UDict.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "screens/CardPaint.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace dm {
+namespace {
+
+constexpr std::string_view kChoicePrefix = "UI\\CHOOSEDECK\\";
+constexpr std::string_view kEditorPrefix = "UI\\DECKEDITOR\\";
+constexpr std::string_view kChoiceWindow = "ChooseDeck\\WND";
+constexpr std::string_view kChoiceRows = "ChooseDeckMain";
+constexpr std::string_view kChoiceScroll = "ChooseDeck\\Scroll";
+constexpr std::string_view kChoiceTitle = "ChooseDeck\\Title";
+constexpr std::string_view kNeedDeleteEvent = "UI\\CHOOSEDECK\\NEEDDELETE";
+constexpr std::string_view kEditorBackground = "bgtextures\\abstract2";
+constexpr std::string_view kEditorName = "DeckEditor\\DeckName";
+constexpr std::string_view kDeckScroll = "DeckEditor\\DeckScroll";
+constexpr std::string_view kCardScroll = "DeckEditor\\CardScroll";
+// The six labels, in the order of TEditorLabels.
+constexpr std::string_view kLabelNames[] = {"DeckEditor\\MentalPowerLabel", "DeckEditor\\DeckPriceLabel",
+                                            "DeckEditor\\DeckSizeLabel",    "DeckEditor\\ElementsLabel",
+                                            "DeckEditor\\CardsCostLabel",   "DeckEditor\\CoefficientLabel"};
+
+constexpr std::uint32_t kTextColour = 0xFFEADCB4;
+constexpr std::uint32_t kHoverColour = 0xFFFFF090;
+constexpr std::uint32_t kHeadColour = 0xFFC8B890;
+constexpr std::uint32_t kSelectionColour = 0x60D0A040;
+constexpr std::uint32_t kFreeCopiesColour = 0xFFFFF090;
+constexpr int kTextFont = 1;
+constexpr int kTitleFont = 3;
+constexpr int kCardLeft = 18, kCardTop = 6; // a card's place in its cell
+constexpr int kCardWidth = 84;
+
+// The descendant of root with this name (the caller holds the UI section).
+template <class T>
+T* Part(TUIControl* root, std::string_view partName) {
+    if (root == nullptr) return nullptr;
+    if (SameName(root->name, partName)) return dynamic_cast<T*>(root);
+    for (const auto& child : root->Children())
+        if (T* found = Part<T>(child.get(), partName)) return found;
+    return nullptr;
+}
+
+// The part of an event name after prefix, upper case; empty when the name lies elsewhere.
+std::string Below(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) return {};
+    std::string rest(name.substr(prefix.size()));
+    std::transform(rest.begin(), rest.end(), rest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return rest;
+}
+
+// The key code of the toolkit's KeyDown tag (scan code + 256 × shift state).
+int KeyOfScanTag(std::int32_t tag) {
+    return VirtualKeyOfScanCode(tag & 0xFF);
+}
+
+TUILabel* MakeLabel(TUIControl& parent, int x, int y, int width, std::string_view name, int font) {
+    auto* label = UICreate<TUILabel>(&parent, x, y, width, 24, name, "", kTextColour, font);
+    label->transpMode = tmTransparent;
+    return label;
+}
+
+TUIScrollBar* MakeScrollBar(TUIControl& parent, int x, int y, int height, std::string_view name) {
+    auto* bar = UICreate<TUIScrollBar>(&parent, x, y, 16, height, name, 0, 0, 0);
+    bar->pageSize = height;
+    return bar;
+}
+
+// Puts a model's scroll range and position into a bar.
+void SetBar(TUIScrollBar* bar, int maxScroll, int value) {
+    if (bar == nullptr) return;
+    bar->min = 0;
+    bar->max = maxScroll + bar->pageSize;
+    bar->visible = maxScroll > 0;
+    // Setting the bar raises its change event: only a real change, or the two would chase each other.
+    if (bar->value != value) bar->SetValue(value, false);
+}
+
+// What a handler leaves to do once the toolkit's lock is left.
+struct TAfter {
+    std::string message, question, okEvent;
+    std::vector<std::string> events;
+    void Run(const TScreenMessages& messages) const {
+        if (!question.empty() && messages.question) messages.question(question, kNeedDeleteEvent, "");
+        if (!message.empty() && messages.message) messages.message(message, okEvent);
+        for (const std::string& e : events) EventSignal(e, 0);
+    }
+};
+
+// Writes the player's decks where the state keeps them; a failure is shown as a message.
+void WriteList(const TDeckScreenState& state, TAfter& after) {
+    if (state.listFile.empty()) return;
+    try {
+        SaveDeckList(state.list, state.listFile);
+    } catch (const TFileError& e) {
+        after.message = e.what();
+    }
+}
+
+} // namespace
+
+TScreenMessages ConsoleMessages() {
+    TScreenMessages messages;
+    messages.message = [](std::string_view text, std::string_view) { ConsoleImportant(Translate(text), 0); };
+    messages.question = [](std::string_view text, std::string_view, std::string_view) {
+        ConsoleImportant(Translate(text), 0);
+    };
+    return messages;
+}
+
+// ---- The deck choice window
+
+TChooseDeckScene::TChooseDeckScene(TDeckScreenState& state) : TUIScene("ChooseDeck", 0), state_(state) {
+    zOrder = 100;
+    EventSubscribe(
+        "UI\\ChooseDeck", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
+        edQueued);
+    // A second handler needs a key of its own.
+    EventSubscribe(
+        "UI\\ChooseDeckMain", &state_,
+        [this](std::string_view name, std::int32_t tag) { OnRowsEvent(name, tag); }, edQueued);
+}
+
+TChooseDeckScene::~TChooseDeckScene() {
+    EventUnsubscribe(this);
+    EventUnsubscribe(&state_);
+}
+
+void TChooseDeckScene::BuildUI(TUIControl& root) {
+    TUIGuard guard;
+    auto* window =
+        UICreate<TUIControl>(&root, (1024 - kChoiceWindowWidth) / 2, (768 - kChoiceWindowHeight) / 2,
+                             kChoiceWindowWidth, kChoiceWindowHeight);
+    window->name = kChoiceWindow;
+    window->focusable = true;
+    window->signals = sgAll;
+    window->transpMode = tmOpaque;
+    UICreate<TUIImage>(window, 0, 0, kChoiceWindowWidth, kChoiceWindowHeight, "windows\\choosechar")
+        ->transpMode = tmTransparent;
+    auto* title = MakeLabel(*window, 0, 22, kChoiceWindowWidth, kChoiceTitle, kTitleFont);
+    title->align = 1;
+    auto* rows = UICreate<TUIControl>(window, kChoiceRowsLeft, kChoiceRowsTop, kChoiceRowsWidth,
+                                      kChoiceVisibleRows * kChoiceRowHeight);
+    rows->name = kChoiceRows;
+    rows->signals = sgAll;
+    rows->transpMode = tmOpaque;
+    auto* bar = MakeScrollBar(*window, kChoiceRowsLeft + kChoiceRowsWidth + 4, kChoiceRowsTop,
+                              kChoiceVisibleRows * kChoiceRowHeight, kChoiceScroll);
+    bar->wheelStep = 100 * kChoiceRowHeight / 120;
+}
+
+void TChooseDeckScene::OpenDeckChoice(TChoiceSetup setup) {
+    TUIGuard guard;
+    state_.choice.Open(std::move(setup));
+    SetStatus(ssActive);
+    if (auto* title = Part<TUILabel>(Root(), kChoiceTitle)) title->caption = state_.choice.Title();
+    SyncScrollBar();
+    if (auto* window = Part<TUIControl>(Root(), kChoiceWindow)) SetFocusTo(window);
+}
+
+void TChooseDeckScene::SyncScrollBar() {
+    TUIGuard guard;
+    auto* bar = Part<TUIScrollBar>(Root(), kChoiceScroll);
+    SetBar(bar, state_.choice.MaxScroll(), state_.choice.Scroll());
+    if (bar != nullptr) bar->visible = state_.choice.ScrollBarShown();
+}
+
+void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = Below(name, "UI\\ChooseDeckMain\\");
+    TChoiceAnswer answer;
+    {
+        TUIGuard guard;
+        const TUIControl* rows = Part<TUIControl>(Root(), kChoiceRows);
+        if (rows == nullptr) return;
+        const int y = UI().mouseY - rows->GetGlobalRect().top;
+        if (what == "MSMOVE") state_.choice.Hover(y);
+        if (what == "MSSCROLL") state_.choice.Wheel(tag);
+        if (what == "MSBTNDOWN" && tag == 1) answer = state_.choice.Click(y, ClockTick32());
+        SyncScrollBar();
+    }
+    Act(answer);
+}
+
+void TChooseDeckScene::OnEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = Below(name, kChoicePrefix);
+    TChoiceAnswer answer;
+    {
+        TUIGuard guard;
+        TDeckChoice& choice = state_.choice;
+        if (what == "NEW\\CLICK") answer = choice.New();
+        if (what == "EDIT\\CLICK") answer = choice.Edit();
+        if (what == "OK\\CLICK") answer = choice.Ok();
+        if (what == "DELETE\\CLICK") answer = choice.Delete();
+        if (what == "NEEDDELETE") answer = choice.ConfirmDelete();
+        if (what == "BACK\\CLICK") answer = choice.Back();
+        if (what == "KEYDOWN") answer = choice.Key(tag);
+        if (what == "WND\\KEYDOWN") answer = choice.Key(KeyOfScanTag(tag));
+        if (what == "MOUSEWHEEL") choice.Wheel(tag);
+        if (what == "SCROLL\\CHANGED") choice.Wheel(choice.Scroll() - tag);
+        SyncScrollBar();
+    }
+    Act(answer);
+}
+
+void TChooseDeckScene::Act(const TChoiceAnswer& answer) {
+    TAfter after;
+    {
+        TUIGuard guard;
+        switch (answer.step) {
+        case TChoiceStep::Nothing:
+            return;
+        case TChoiceStep::Refused:
+            after.message = answer.message;
+            break;
+        case TChoiceStep::AskDelete:
+            after.question = answer.message;
+            break;
+        case TChoiceStep::Deleted:
+            WriteList(state_, after);
+            SyncScrollBar();
+            break;
+        case TChoiceStep::OpenEditor:
+            SetStatus(ssFrozen);
+            after.events.push_back("UI\\DECKEDITOR\\OPEN");
+            state_.editor.Open(answer.deck,
+                               TDeckRules{state_.choice.Setup().priceLimit, state_.choice.Setup().pricing},
+                               state_.choice.Setup().mode == TDeckMode::Online);
+            break;
+        case TChoiceStep::Chosen:
+            SetStatus(ssFrozen);
+            after.events.push_back(state_.choice.Setup().okEvent);
+            break;
+        case TChoiceStep::Closed:
+            SetStatus(ssFrozen);
+            after.events.push_back(state_.choice.Setup().backEvent);
+            break;
+        }
+    }
+    after.Run(state_.messages);
+}
+
+void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
+    TUIGuard guard;
+    const TUIControl* rows = Part<TUIControl>(Root(), kChoiceRows);
+    if (rows == nullptr || !rows->VisibleInTree()) return;
+    const TUIRect r = rows->GetGlobalRect();
+    const TDeckChoice& choice = state_.choice;
+    painter.SetFont(kTextFont);
+    painter.TextOut(r.left + 6, r.top - 24, kHeadColour, Translate("^Deck name^"));
+    painter.TextOut(r.right - 6, r.top - 24, kHeadColour, Translate("^Price^"), 2);
+    painter.SetClipping(TRectI{r.left, r.top, r.right, r.bottom});
+    for (int row = choice.Scroll() / kChoiceRowHeight;
+         row <= kChoiceVisibleRows + choice.Scroll() / kChoiceRowHeight; ++row) {
+        const int number = choice.DeckAtRow(row);
+        if (number == 0) break;
+        const int y = r.top + row * kChoiceRowHeight - choice.Scroll();
+        if (number == choice.Selected())
+            painter.FillRect(r.left, y, r.right - 1, y + kChoiceRowHeight - 2, kSelectionColour);
+        const std::uint32_t colour = number == choice.Hovered() ? kHoverColour : kTextColour;
+        painter.TextOut(r.left + 6, y + 3, colour, Translate(state_.list.Deck(number).name.View()));
+        painter.TextOut(r.right - 6, y + 3, colour, std::to_string(choice.RowPrice(number)), 2);
+    }
+    painter.RestoreClipping();
+}
+
+// ---- The deck editor
+
+TDeckEditorScene::TDeckEditorScene(TDeckScreenState& state, TChooseDeckScene& choice)
+    : TUIScene("DeckEditor", 0), state_(state), choice_(choice) {
+    EventSubscribe(
+        "UI\\DeckEditor", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
+        edQueued);
+}
+
+TDeckEditorScene::~TDeckEditorScene() {
+    EventUnsubscribe(this);
+}
+
+void TDeckEditorScene::BuildUI(TUIControl& root) {
+    TUIGuard guard;
+    // The screen itself takes the clicks and the wheel over the card areas.
+    root.focusable = true;
+    root.signals = sgAll;
+    root.transpMode = tmOpaque;
+    for (const auto& [name, r] :
+         {std::pair{kEditorBackground, TUIRect{0, 0, 1024, 768}},
+          std::pair{std::string_view("DeckEditor\\panels"), TUIRect{0, 0, 1024, 768}},
+          std::pair{std::string_view("DeckEditor\\z1"), TUIRect{637, 596, 1021, 652}}}) {
+        auto* picture = UICreate<TUIImage>(&root, r.left, r.top, r.right - r.left, r.bottom - r.top, name);
+        picture->transpMode = tmTransparent;
+    }
+    MakeScrollBar(root, 604, kEditorDeckArea.top, kEditorDeckArea.bottom - kEditorDeckArea.top, kDeckScroll);
+    MakeScrollBar(root, 1003, kEditorAvailableArea.top,
+                  kEditorAvailableArea.bottom - kEditorAvailableArea.top, kCardScroll);
+    MakeLabel(root, 16, 40, 200, "DeckEditor\\NameLabel", kTextFont)->caption = "^Deck name^:";
+    auto* box = UICreate<TUIEditBox>(&root, 16, 66, 208, 24, kEditorName, kTextFont, kTextColour);
+    box->background = 0xC0100C14;
+    box->maxLength = decltype(TDeck::name)::kCapacity;
+    int y = 110;
+    for (const std::string_view name : kLabelNames) {
+        MakeLabel(root, 16, y, 208, name, kTextFont);
+        y += 28;
+    }
+}
+
+void TDeckEditorScene::OpenEditor(const TDeck& deck, const TDeckRules& rules) {
+    {
+        TUIGuard guard;
+        state_.editor.Open(deck, rules, state_.choice.Setup().mode == TDeckMode::Online);
+    }
+    EventSignal("UI\\DECKEDITOR\\OPEN", 0);
+}
+
+void TDeckEditorScene::Refresh() {
+    TUIGuard guard;
+    TDeckEditor& editor = state_.editor;
+    const TEditorLabels labels = editor.Labels();
+    const std::string* texts[] = {&labels.mentalPower, &labels.deckPrice, &labels.deckSize,
+                                  &labels.elements,    &labels.cardsCost, &labels.coefficient};
+    for (std::size_t i = 0; i < std::size(kLabelNames); ++i)
+        if (auto* label = Part<TUILabel>(Root(), kLabelNames[i])) label->caption = *texts[i];
+    // One picture marks the element shown: it takes the name of that element's image.
+    for (std::int32_t e = 1; e <= 4; ++e)
+        if (auto* z = Part<TUIImage>(Root(), "DeckEditor\\z" + std::to_string(e)))
+            z->name = "DeckEditor\\z" + std::to_string(editor.Element());
+    SetBar(Part<TUIScrollBar>(Root(), kDeckScroll), editor.MaxDeckScroll(), editor.DeckScroll());
+    SetBar(Part<TUIScrollBar>(Root(), kCardScroll), editor.MaxAvailableScroll(), editor.AvailableScroll());
+}
+
+void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = Below(name, kEditorPrefix);
+    if (what == "OK\\CLICK") return Confirm();
+    // The screen's own key events carry the toolkit's scan codes.
+    if (what == "CANCEL\\CLICK" || (what == "KEYDOWN" && KeyOfScanTag(tag) == vk::kEscape)) {
+        bool may = false;
+        {
+            TUIGuard guard;
+            may = state_.editor.CanCancel();
+        }
+        if (may) Leave();
+        return;
+    }
+    TUIGuard guard;
+    TDeckEditor& editor = state_.editor;
+    if (what == "OPEN") {
+        SetStatus(ssActive);
+        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) {
+            box->text = editor.Name();
+            box->cursorPos = static_cast<int>(box->text.size());
+        }
+    }
+    constexpr std::string_view kElements[] = {"FIRE\\CLICK", "WATER\\CLICK", "AIR\\CLICK", "EARTH\\CLICK"};
+    for (std::int32_t e = 1; e <= 4; ++e)
+        if (what == kElements[e - 1]) editor.ShowElement(e);
+    if (what == "CLEAR\\CLICK") editor.Clear();
+    if (what == "DECKNAME\\ENTER") FocusNext(Part<TUIEditBox>(Root(), kEditorName));
+    if (what == "DECKNAME\\CHAR" || what == "DECKNAME\\KEYDOWN" || what == "DECKNAME\\CHANGED")
+        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) editor.SetName(box->text);
+    if (what == "MSBTNDOWN" && tag == 1) editor.Click(UI().mouseX, UI().mouseY);
+    if (what == "MSSCROLL" || what == "MOUSEWHEEL") editor.Wheel(UI().mouseX, UI().mouseY, tag);
+    if (what == "DECKSCROLL\\CHANGED")
+        editor.Wheel(kEditorDeckArea.left, kEditorDeckArea.top, editor.DeckScroll() - tag);
+    if (what == "CARDSCROLL\\CHANGED")
+        editor.Wheel(kEditorAvailableArea.left, kEditorAvailableArea.top, editor.AvailableScroll() - tag);
+    Refresh();
+}
+
+void TDeckEditorScene::Confirm() {
+    TAfter after;
+    {
+        TUIGuard guard;
+        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) state_.editor.SetName(box->text);
+        const TEditorConfirm confirm = state_.editor.Confirm();
+        if (!confirm.refusal.empty()) {
+            after.message = confirm.refusal;
+        } else {
+            const TStoreOutcome outcome = state_.choice.StoreEdited(confirm.deck);
+            if (!outcome.stored) {
+                after.message = outcome.message;
+            } else {
+                WriteList(state_, after);
+                after.events.push_back("UI\\DECKEDITOR\\LEAVE");
+            }
+        }
+    }
+    after.Run(state_.messages);
+    if (!after.events.empty()) Leave();
+}
+
+void TDeckEditorScene::Leave() {
+    {
+        TUIGuard guard;
+        SetStatus(ssFrozen);
+    }
+    // The choice window keeps its setup and shows the stored deck selected.
+    TUIGuard guard;
+    choice_.SetStatus(ssActive);
+}
+
+void TDeckEditorScene::RenderAfterUI(TDXPainter8& painter) {
+    TCardPainter* cards = CardPainter();
+    if (cards == nullptr) return;
+    TUIGuard guard;
+    const TDeckEditor& editor = state_.editor;
+    const TDeck& deck = editor.Deck();
+    const TDeckPricing& pricing = editor.Rules().pricing;
+    const TCardArea& d = kEditorDeckArea;
+    painter.SetClipping(TRectI{d.left, d.top, d.right, d.bottom});
+    for (int i = 0; i < DeckDistinctCards(deck); ++i) {
+        const CardId card = deck.entries[static_cast<std::size_t>(i)].card;
+        const int x = d.left + (i % d.columns) * (d.right - d.left) / d.columns + kCardLeft;
+        const int y = d.top + (i / d.columns) * d.rowHeight - editor.DeckScroll() + kCardTop;
+        if (y + d.rowHeight < d.top || y > d.bottom) continue;
+        cards->PaintCard(card, x, y, CardPrice(card, pricing), 0, 255, 0, 0, 0, 0);
+        painter.SetFont(kTextFont);
+        painter.TextOut(x + kCardWidth / 2, y + 107, kFreeCopiesColour,
+                        "x" + std::to_string(deck.entries[static_cast<std::size_t>(i)].copies), 1);
+    }
+    painter.RestoreClipping();
+    const TCardArea& a = kEditorAvailableArea;
+    painter.SetClipping(TRectI{a.left, a.top, a.right, a.bottom});
+    const auto& available = editor.Available();
+    for (std::size_t i = 0; i < available.size(); ++i) {
+        const int col = static_cast<int>(i) % a.columns, row = static_cast<int>(i) / a.columns;
+        const int x = a.left + col * (a.right - a.left) / a.columns + kCardLeft;
+        const int y = a.top + row * a.rowHeight - editor.AvailableScroll() + kCardTop;
+        if (y + a.rowHeight < a.top || y > a.bottom) continue;
+        const bool none = available[i].free <= 0;
+        cards->PaintCard(available[i].card, x, y, CardPrice(available[i].card, pricing), 0, 255,
+                         none ? kCardDimmed : 0, 0, 0, 0);
+        painter.SetFont(kTextFont);
+        painter.TextOut(x + kCardWidth / 2, y + 107, kFreeCopiesColour, std::to_string(available[i].free), 1);
+    }
+    painter.RestoreClipping();
+}
+
+} // namespace dm

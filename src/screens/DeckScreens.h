@@ -1,0 +1,94 @@
+// The deck choice window (scene "ChooseDeck") and the deck editor (scene "DeckEditor"):
+// thin scenes over TDeckChoice and TDeckEditor that draw the rows, the painted cards,
+// the labels and the element filter, turn the toolkit's clicks, keys and wheel into
+// the models' input, show their messages and questions, signal the caller's events and
+// write the player's deck file. Their handlers run queued on the thread that created
+// them (the control thread). Relies on EngineCls
+// (TUIScene), the UI toolkit, the image manager, the card painter (CardPaint), the
+// event manager and the deck model of league/DeckScreens.
+#pragma once
+
+#include "engine/EngineCls.h"
+#include "league/DeckScreens.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dm {
+
+// How the deck screens show a message (with the event its OK signals) and ask a yes/no
+// question (with the events of the two answers). An empty event signals nothing.
+struct TScreenMessages {
+    std::function<void(std::string_view text, std::string_view okEvent)> message;
+    std::function<void(std::string_view text, std::string_view yesEvent, std::string_view noEvent)> question;
+};
+// The messages the deck screens start with: both go to the console store until the
+// game's message box is connected.
+TScreenMessages ConsoleMessages();
+
+// Where the choice window sits and its rows lie, relative to the window.
+inline constexpr int kChoiceWindowWidth = 480, kChoiceWindowHeight = 400;
+inline constexpr int kChoiceRowsLeft = 32, kChoiceRowsTop = 84, kChoiceRowsWidth = 400;
+
+// What both deck screens work on: the current deck list, the two models over it and
+// where the player's decks are written. Shared by the two scenes, which must not outlive it.
+struct TDeckScreenState {
+    TDeckList list;
+    TDeckChoice choice{list};
+    TDeckEditor editor;
+    std::string listFile{kCustomDeckFile}; // written after a change; empty: the caller keeps the list
+    std::string editorCaller;              // the scene shown again when the editor closes
+    TScreenMessages messages = ConsoleMessages();
+};
+
+// The deck choice window.
+class TChooseDeckScene : public TUIScene {
+public:
+    explicit TChooseDeckScene(TDeckScreenState& state);
+    ~TChooseDeckScene() override;
+    std::string_view ClassName() const override { return "TChooseDeckScene"; }
+
+    // Shows the window over the list with the setup's title, remembering its two events.
+    void OpenDeckChoice(TChoiceSetup setup);
+
+protected:
+    void BuildUI(TUIControl& root) override;
+    void RenderAfterUI(TDXPainter8& painter) override;
+
+private:
+    void OnEvent(std::string_view name, std::int32_t tag);
+    void OnRowsEvent(std::string_view name, std::int32_t tag);
+    void Act(const TChoiceAnswer& answer);
+    void SyncScrollBar();
+
+    TDeckScreenState& state_;
+};
+
+// The deck editor.
+class TDeckEditorScene : public TUIScene {
+public:
+    TDeckEditorScene(TDeckScreenState& state, TChooseDeckScene& choice);
+    ~TDeckEditorScene() override;
+    std::string_view ClassName() const override { return "TDeckEditorScene"; }
+
+    // Opens the editor on deck under rules; the choice window opens again when it closes.
+    void OpenEditor(const TDeck& deck, const TDeckRules& rules);
+
+protected:
+    void BuildUI(TUIControl& root) override;
+    void RenderAfterUI(TDXPainter8& painter) override;
+
+private:
+    void OnEvent(std::string_view name, std::int32_t tag);
+    void ShowElement(std::int32_t element);
+    void Confirm();
+    void Leave();
+    // Labels, edit box, element picture and scroll bars after the model changed.
+    void Refresh();
+
+    TDeckScreenState& state_;
+    TChooseDeckScene& choice_;
+};
+
+} // namespace dm
