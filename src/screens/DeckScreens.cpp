@@ -357,6 +357,7 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
     TDeckEditor& editor = state_.editor;
     if (what == "OPEN") {
         SetStatus(ssActive);
+        SetFocusTo(Root()); // Escape reaches the screen until the name box is clicked
         if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) {
             box->text = editor.Name();
             box->cursorPos = static_cast<int>(box->text.size());

@@ -112,8 +112,8 @@ protected:
     // Mouse on a screen point, pressed and let go.
     void Click(int x, int y) {
         EventSignal("Mouse\\Move", MouseTag(x, y));
-        EventSignal("Mouse\\BtnDown", 1);
-        EventSignal("Mouse\\BtnUp", 1);
+        EventSignal("Mouse\\BtnDown\\Left", 1);
+        EventSignal("Mouse\\BtnUp\\Left", 1);
         Settle();
     }
     // Handles the queued events and the ones their handlers signal.
