@@ -112,6 +112,11 @@ void WriteList(const TDeckScreenState& state, TAfter& after) {
 
 } // namespace
 
+TDeckScreenState& DeckScreenState() {
+    static TDeckScreenState state;
+    return state;
+}
+
 TScreenMessages ConsoleMessages() {
     TScreenMessages messages;
     messages.message = [](std::string_view text, std::string_view) { ConsoleImportant(Translate(text), 0); };
@@ -171,6 +176,22 @@ void TChooseDeckScene::OpenDeckChoice(TChoiceSetup setup) {
     if (auto* window = Part<TUIControl>(Root(), kChoiceWindow)) SetFocusTo(window);
 }
 
+void TChooseDeckScene::OpenPlayerDecks() {
+    TAfter after;
+    {
+        TUIGuard guard;
+        try {
+            LoadDeckList(state_.list, kCustomDeckFile, kDefaultDeckFile);
+        } catch (const TFileError& e) {
+            after.message = e.what();
+        }
+    }
+    after.Run(state_.messages);
+    TChoiceSetup setup;
+    setup.title = "^Choose deck^";
+    OpenDeckChoice(std::move(setup));
+}
+
 void TChooseDeckScene::SyncScrollBar() {
     TUIGuard guard;
     auto* bar = Part<TUIScrollBar>(Root(), kChoiceScroll);
@@ -196,6 +217,14 @@ void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
 
 void TChooseDeckScene::OnEvent(std::string_view name, std::int32_t tag) {
     const std::string what = Below(name, kChoicePrefix);
+    if (what == "OPEN") return OpenPlayerDecks();
+    if (what == "SHOW") {
+        TUIGuard guard;
+        SetStatus(ssActive);
+        SyncScrollBar();
+        if (auto* window = Part<TUIControl>(Root(), kChoiceWindow)) SetFocusTo(window);
+        return;
+    }
     TChoiceAnswer answer;
     {
         TUIGuard guard;
@@ -278,8 +307,7 @@ void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
 
 // ---- The deck editor
 
-TDeckEditorScene::TDeckEditorScene(TDeckScreenState& state, TChooseDeckScene& choice)
-    : TUIScene("DeckEditor", 0), state_(state), choice_(choice) {
+TDeckEditorScene::TDeckEditorScene(TDeckScreenState& state) : TUIScene("DeckEditor", 0), state_(state) {
     EventSubscribe(
         "UI\\DeckEditor", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edQueued);
@@ -381,6 +409,7 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
 
 void TDeckEditorScene::Confirm() {
     TAfter after;
+    bool stored = false;
     {
         TUIGuard guard;
         if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) state_.editor.SetName(box->text);
@@ -393,12 +422,12 @@ void TDeckEditorScene::Confirm() {
                 after.message = outcome.message;
             } else {
                 WriteList(state_, after);
-                after.events.push_back("UI\\DECKEDITOR\\LEAVE");
+                stored = true;
             }
         }
     }
     after.Run(state_.messages);
-    if (!after.events.empty()) Leave();
+    if (stored) Leave();
 }
 
 void TDeckEditorScene::Leave() {
@@ -407,8 +436,7 @@ void TDeckEditorScene::Leave() {
         SetStatus(ssFrozen);
     }
     // The choice window keeps its setup and shows the stored deck selected.
-    TUIGuard guard;
-    choice_.SetStatus(ssActive);
+    EventSignal("UI\\CHOOSEDECK\\SHOW", 0);
 }
 
 void TDeckEditorScene::RenderAfterUI(TDXPainter8& painter) {

@@ -42,7 +42,12 @@ struct TDeckScreenState {
     TScreenMessages messages = ConsoleMessages();
 };
 
-// The deck choice window.
+// The game's deck screen state, made on first use.
+TDeckScreenState& DeckScreenState();
+
+// The deck choice window. Besides the commands it answers "UI\CHOOSEDECK\OPEN" (the
+// player's decks from their files, for a single duel) and "UI\CHOOSEDECK\SHOW" (again,
+// as it was: the editor closed).
 class TChooseDeckScene : public TUIScene {
 public:
     explicit TChooseDeckScene(TDeckScreenState& state);
@@ -58,6 +63,7 @@ protected:
 
 private:
     void OnEvent(std::string_view name, std::int32_t tag);
+    void OpenPlayerDecks();
     void OnRowsEvent(std::string_view name, std::int32_t tag);
     void Act(const TChoiceAnswer& answer);
     void SyncScrollBar();
@@ -68,7 +74,7 @@ private:
 // The deck editor.
 class TDeckEditorScene : public TUIScene {
 public:
-    TDeckEditorScene(TDeckScreenState& state, TChooseDeckScene& choice);
+    explicit TDeckEditorScene(TDeckScreenState& state);
     ~TDeckEditorScene() override;
     std::string_view ClassName() const override { return "TDeckEditorScene"; }
 
@@ -88,7 +94,6 @@ private:
     void Refresh();
 
     TDeckScreenState& state_;
-    TChooseDeckScene& choice_;
 };
 
 } // namespace dm

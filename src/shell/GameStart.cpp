@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/ConsoleScene.h"
+#include "screens/DeckScreens.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 
@@ -93,6 +94,8 @@ void LoadUI(TROZazo8& game) {
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
     return screens;
 }
 

@@ -73,7 +73,7 @@ protected:
             yesEvent_ = yes;
         };
         choice_ = std::make_unique<TChooseDeckScene>(*state_);
-        editor_ = std::make_unique<TDeckEditorScene>(*state_, *choice_);
+        editor_ = std::make_unique<TDeckEditorScene>(*state_);
         EventSubscribe(
             "Test", &kTestKey, [this](std::string_view name, std::int32_t) { signalled_.emplace_back(name); },
             edDirect);
