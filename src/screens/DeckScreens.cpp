@@ -43,14 +43,10 @@ constexpr int kTitleFont = 3;
 constexpr int kCardLeft = 18, kCardTop = 6; // a card's place in its cell
 constexpr int kCardWidth = 84;
 
-// The descendant of root with this name (the caller holds the UI section).
+// The control of this (unique) name (the caller holds the UI section).
 template <class T>
-T* Part(TUIControl* root, std::string_view partName) {
-    if (root == nullptr) return nullptr;
-    if (SameName(root->name, partName)) return dynamic_cast<T*>(root);
-    for (const auto& child : root->Children())
-        if (T* found = Part<T>(child.get(), partName)) return found;
-    return nullptr;
+T* Part(std::string_view partName) {
+    return dynamic_cast<T*>(FindControl(partName));
 }
 
 // The part of an event name after prefix, upper case; empty when the name lies elsewhere.
@@ -171,9 +167,9 @@ void TChooseDeckScene::OpenDeckChoice(TChoiceSetup setup) {
     TUIGuard guard;
     state_.choice.Open(std::move(setup));
     SetStatus(ssActive);
-    if (auto* title = Part<TUILabel>(Root(), kChoiceTitle)) title->caption = state_.choice.Title();
+    if (auto* title = Part<TUILabel>(kChoiceTitle)) title->caption = state_.choice.Title();
     SyncScrollBar();
-    if (auto* window = Part<TUIControl>(Root(), kChoiceWindow)) SetFocusTo(window);
+    if (auto* window = Part<TUIControl>(kChoiceWindow)) SetFocusTo(window);
 }
 
 void TChooseDeckScene::OpenPlayerDecks() {
@@ -194,7 +190,7 @@ void TChooseDeckScene::OpenPlayerDecks() {
 
 void TChooseDeckScene::SyncScrollBar() {
     TUIGuard guard;
-    auto* bar = Part<TUIScrollBar>(Root(), kChoiceScroll);
+    auto* bar = Part<TUIScrollBar>(kChoiceScroll);
     SetBar(bar, state_.choice.MaxScroll(), state_.choice.Scroll());
     if (bar != nullptr) bar->visible = state_.choice.ScrollBarShown();
 }
@@ -204,7 +200,7 @@ void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
     TChoiceAnswer answer;
     {
         TUIGuard guard;
-        const TUIControl* rows = Part<TUIControl>(Root(), kChoiceRows);
+        const TUIControl* rows = Part<TUIControl>(kChoiceRows);
         if (rows == nullptr) return;
         const int y = UI().mouseY - rows->GetGlobalRect().top;
         if (what == "MSMOVE") state_.choice.Hover(y);
@@ -222,7 +218,7 @@ void TChooseDeckScene::OnEvent(std::string_view name, std::int32_t tag) {
         TUIGuard guard;
         SetStatus(ssActive);
         SyncScrollBar();
-        if (auto* window = Part<TUIControl>(Root(), kChoiceWindow)) SetFocusTo(window);
+        if (auto* window = Part<TUIControl>(kChoiceWindow)) SetFocusTo(window);
         return;
     }
     TChoiceAnswer answer;
@@ -283,7 +279,7 @@ void TChooseDeckScene::Act(const TChoiceAnswer& answer) {
 
 void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
     TUIGuard guard;
-    const TUIControl* rows = Part<TUIControl>(Root(), kChoiceRows);
+    const TUIControl* rows = Part<TUIControl>(kChoiceRows);
     if (rows == nullptr || !rows->VisibleInTree()) return;
     const TUIRect r = rows->GetGlobalRect();
     const TDeckChoice& choice = state_.choice;
@@ -359,13 +355,13 @@ void TDeckEditorScene::Refresh() {
     const std::string* texts[] = {&labels.mentalPower, &labels.deckPrice, &labels.deckSize,
                                   &labels.elements,    &labels.cardsCost, &labels.coefficient};
     for (std::size_t i = 0; i < std::size(kLabelNames); ++i)
-        if (auto* label = Part<TUILabel>(Root(), kLabelNames[i])) label->caption = *texts[i];
+        if (auto* label = Part<TUILabel>(kLabelNames[i])) label->caption = *texts[i];
     // One picture marks the element shown: it takes the name of that element's image.
     for (std::int32_t e = 1; e <= 4; ++e)
-        if (auto* z = Part<TUIImage>(Root(), "DeckEditor\\z" + std::to_string(e)))
+        if (auto* z = Part<TUIImage>("DeckEditor\\z" + std::to_string(e)))
             z->name = "DeckEditor\\z" + std::to_string(editor.Element());
-    SetBar(Part<TUIScrollBar>(Root(), kDeckScroll), editor.MaxDeckScroll(), editor.DeckScroll());
-    SetBar(Part<TUIScrollBar>(Root(), kCardScroll), editor.MaxAvailableScroll(), editor.AvailableScroll());
+    SetBar(Part<TUIScrollBar>(kDeckScroll), editor.MaxDeckScroll(), editor.DeckScroll());
+    SetBar(Part<TUIScrollBar>(kCardScroll), editor.MaxAvailableScroll(), editor.AvailableScroll());
 }
 
 void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
@@ -386,7 +382,7 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
     if (what == "OPEN") {
         SetStatus(ssActive);
         SetFocusTo(Root()); // Escape reaches the screen until the name box is clicked
-        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) {
+        if (auto* box = Part<TUIEditBox>(kEditorName)) {
             box->text = editor.Name();
             box->cursorPos = static_cast<int>(box->text.size());
         }
@@ -395,9 +391,9 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
     for (std::int32_t e = 1; e <= 4; ++e)
         if (what == kElements[e - 1]) editor.ShowElement(e);
     if (what == "CLEAR\\CLICK") editor.Clear();
-    if (what == "DECKNAME\\ENTER") FocusNext(Part<TUIEditBox>(Root(), kEditorName));
+    if (what == "DECKNAME\\ENTER") FocusNext(Part<TUIEditBox>(kEditorName));
     if (what == "DECKNAME\\CHAR" || what == "DECKNAME\\KEYDOWN" || what == "DECKNAME\\CHANGED")
-        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) editor.SetName(box->text);
+        if (auto* box = Part<TUIEditBox>(kEditorName)) editor.SetName(box->text);
     if (what == "MSBTNDOWN" && tag == 1) editor.Click(UI().mouseX, UI().mouseY);
     if (what == "MSSCROLL" || what == "MOUSEWHEEL") editor.Wheel(UI().mouseX, UI().mouseY, tag);
     if (what == "DECKSCROLL\\CHANGED")
@@ -412,7 +408,7 @@ void TDeckEditorScene::Confirm() {
     bool stored = false;
     {
         TUIGuard guard;
-        if (auto* box = Part<TUIEditBox>(Root(), kEditorName)) state_.editor.SetName(box->text);
+        if (auto* box = Part<TUIEditBox>(kEditorName)) state_.editor.SetName(box->text);
         const TEditorConfirm confirm = state_.editor.Confirm();
         if (!confirm.refusal.empty()) {
             after.message = confirm.refusal;
