@@ -113,6 +113,12 @@ TDeckScreenState& DeckScreenState() {
     return state;
 }
 
+void MakeControls(TUIScene& scene) {
+    // The start-up script places the buttons in these trees, so they exist before it runs.
+    scene.SetStatus(ssActive);
+    scene.SetStatus(ssFrozen);
+}
+
 TScreenMessages ConsoleMessages() {
     TScreenMessages messages;
     messages.message = [](std::string_view text, std::string_view) { ConsoleImportant(Translate(text), 0); };
@@ -126,6 +132,7 @@ TScreenMessages ConsoleMessages() {
 
 TChooseDeckScene::TChooseDeckScene(TDeckScreenState& state) : TUIScene("ChooseDeck", 0), state_(state) {
     zOrder = 100;
+    MakeControls(*this);
     EventSubscribe(
         "UI\\ChooseDeck", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edQueued);
@@ -304,6 +311,7 @@ void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
 // ---- The deck editor
 
 TDeckEditorScene::TDeckEditorScene(TDeckScreenState& state) : TUIScene("DeckEditor", 0), state_(state) {
+    MakeControls(*this);
     EventSubscribe(
         "UI\\DeckEditor", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edQueued);

@@ -42,6 +42,9 @@ struct TDeckScreenState {
     TScreenMessages messages = ConsoleMessages();
 };
 
+// Makes a scene's controls now, leaving it frozen.
+void MakeControls(TUIScene& scene);
+
 // The game's deck screen state, made on first use.
 TDeckScreenState& DeckScreenState();
 
