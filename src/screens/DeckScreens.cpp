@@ -4,6 +4,7 @@
 #include "engine2/ImageMan.h"
 #include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
+#include "engine2/engineTools.h"
 #include "foundation/Console.h"
 #include "foundation/EventMan.h"
 #include "foundation/UDict.h"
@@ -12,6 +13,7 @@
 #include "screens/CardPaint.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace dm {
@@ -24,7 +26,9 @@ constexpr std::string_view kChoiceRows = "ChooseDeckMain";
 constexpr std::string_view kChoiceScroll = "ChooseDeck\\Scroll";
 constexpr std::string_view kChoiceTitle = "ChooseDeck\\Title";
 constexpr std::string_view kNeedDeleteEvent = "UI\\CHOOSEDECK\\NEEDDELETE";
-constexpr std::string_view kEditorBackground = "bgtextures\\abstract2";
+constexpr std::string_view kEditorBackground = "DeckEditor\\Background";
+// The texture the editor's background stretches over the screen.
+constexpr std::string_view kEditorTexture = "images\\bgtextures\\abstract2";
 constexpr std::string_view kEditorName = "DeckEditor\\DeckName";
 constexpr std::string_view kDeckScroll = "DeckEditor\\DeckScroll";
 constexpr std::string_view kCardScroll = "DeckEditor\\CardScroll";
@@ -113,7 +117,45 @@ TDeckScreenState& DeckScreenState() {
     return state;
 }
 
+namespace {
+
+// A picture of the deck screens as the image manager holds it: a texture of its own
+// (the texture manager owns it), drawn as it is or, for the background, stretched over
+// the control's area.
+struct TScreenPicture {
+    TDxManagedTexture* texture = nullptr;
+    bool stretched = false;
+};
+
+void LoadScreenPicture(int, TImgDescriptor& image) {
+    auto picture = std::make_shared<TScreenPicture>();
+    picture->stretched = image.subName == "BACKGROUND";
+    picture->texture = LoadImageFromFile(picture->stretched ? kEditorTexture : image.name, -1, -1);
+    image.data = picture;
+}
+
+void DrawScreenPicture(const TImgDescriptor& image, int x, int y, int width, int height, int, int,
+                       std::uint32_t colour) {
+    const auto* picture = static_cast<const TScreenPicture*>(image.data.get());
+    TDXPainter8* painter = ScenePainter();
+    if (picture == nullptr || picture->texture == nullptr || painter == nullptr) return;
+    if (!picture->stretched) return painter->DrawImage(x, y, *picture->texture, colour);
+    painter->DrawScaled(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+                        static_cast<float>(y + height), *picture->texture, colour);
+}
+
+} // namespace
+
+void RegisterDeckScreenPictures() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const std::string_view prefix : {"images\\windows\\choosechar", "images\\DeckEditor\\"})
+            ImageManager().RegisterDrawer(prefix, LoadScreenPicture, DrawScreenPicture);
+    });
+}
+
 void MakeControls(TUIScene& scene) {
+    RegisterDeckScreenPictures();
     // The start-up script places the buttons in these trees, so they exist before it runs.
     scene.SetStatus(ssActive);
     scene.SetStatus(ssFrozen);

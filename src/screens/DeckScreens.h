@@ -42,7 +42,10 @@ struct TDeckScreenState {
     TScreenMessages messages = ConsoleMessages();
 };
 
-// Makes a scene's controls now, leaving it frozen.
+// Lets the image manager draw the deck screens' pictures ("images\windows\choosechar",
+// "images\DeckEditor\..."); once per process.
+void RegisterDeckScreenPictures();
+// Makes a scene's controls now (with the pictures registered), leaving it frozen.
 void MakeControls(TUIScene& scene);
 
 // The game's deck screen state, made on first use.
