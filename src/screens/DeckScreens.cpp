@@ -1,9 +1,11 @@
 // The deck choice window and the deck editor scenes (see DeckScreens.h).
 #include "screens/DeckScreens.h"
 
+#include "duel/CardCatalogue.h"
 #include "engine2/ImageMan.h"
 #include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
+#include "engine2/UIrender.h"
 #include "engine2/engineTools.h"
 #include "foundation/Console.h"
 #include "foundation/EventMan.h"
@@ -44,8 +46,9 @@ constexpr std::uint32_t kSelectionColour = 0x60D0A040;
 constexpr std::uint32_t kFreeCopiesColour = 0xFFFFF090;
 constexpr int kTextFont = 1;
 constexpr int kTitleFont = 3;
-constexpr int kCardLeft = 18, kCardTop = 6; // a card's place in its cell
-constexpr int kCardWidth = 84;
+constexpr int kCardLeft = 16, kCardTop = 10; // a card's place in its cell (its price tag rises above)
+constexpr int kCardWidth = 88;
+constexpr int kCountTop = 97; // the copies under a card, from its top
 
 // The control of this (unique) name (the caller holds the UI section).
 template <class T>
@@ -110,6 +113,31 @@ void WriteList(const TDeckScreenState& state, TAfter& after) {
     }
 }
 
+// A card shown in one of the editor's areas, with the count under it.
+struct TAreaCard {
+    CardId card;
+    std::string count;
+    bool dimmed;
+};
+
+// Paints the cards of an area scrolled by scroll, clipped to it, each with its price and count.
+void PaintArea(TDXPainter8& painter, TCardPainter& cards, const TCardArea& area, int scroll,
+               const std::vector<TAreaCard>& shown, const TDeckPricing& pricing) {
+    painter.SetClipping(TRectI{area.left, area.top, area.right, area.bottom});
+    painter.SetFont(kTextFont);
+    const int cell = (area.right - area.left) / area.columns;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int x = area.left + static_cast<int>(i) % area.columns * cell + kCardLeft;
+        const int y = area.top + static_cast<int>(i) / area.columns * area.rowHeight - scroll + kCardTop;
+        if (y + area.rowHeight < area.top || y - kCardTop > area.bottom) continue;
+        const TCardInfo& info = CardInfo(shown[i].card);
+        cards.PaintCard(shown[i].card, x, y, CardPrice(shown[i].card, pricing), 0, 255,
+                        shown[i].dimmed ? kCardDimmed : 0, info.life, std::max(info.attack, -1), info.cost);
+        painter.TextOut(x + kCardWidth / 2, y + kCountTop, kFreeCopiesColour, shown[i].count, 1);
+    }
+    painter.RestoreClipping();
+}
+
 } // namespace
 
 TDeckScreenState& DeckScreenState() {
@@ -137,7 +165,7 @@ void LoadScreenPicture(int, TImgDescriptor& image) {
 void DrawScreenPicture(const TImgDescriptor& image, int x, int y, int width, int height, int, int,
                        std::uint32_t colour) {
     const auto* picture = static_cast<const TScreenPicture*>(image.data.get());
-    TDXPainter8* painter = ScenePainter();
+    TDXPainter8* painter = UIPainter();
     if (picture == nullptr || picture->texture == nullptr || painter == nullptr) return;
     if (!picture->stretched) return painter->DrawImage(x, y, *picture->texture, colour);
     painter->DrawScaled(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
@@ -390,14 +418,6 @@ void TDeckEditorScene::BuildUI(TUIControl& root) {
     }
 }
 
-void TDeckEditorScene::OpenEditor(const TDeck& deck, const TDeckRules& rules) {
-    {
-        TUIGuard guard;
-        state_.editor.Open(deck, rules, state_.choice.Setup().mode == TDeckMode::Online);
-    }
-    EventSignal("UI\\DECKEDITOR\\OPEN", 0);
-}
-
 void TDeckEditorScene::Refresh() {
     TUIGuard guard;
     TDeckEditor& editor = state_.editor;
@@ -491,35 +511,16 @@ void TDeckEditorScene::RenderAfterUI(TDXPainter8& painter) {
     TUIGuard guard;
     const TDeckEditor& editor = state_.editor;
     const TDeck& deck = editor.Deck();
-    const TDeckPricing& pricing = editor.Rules().pricing;
-    const TCardArea& d = kEditorDeckArea;
-    painter.SetClipping(TRectI{d.left, d.top, d.right, d.bottom});
+    std::vector<TAreaCard> shown;
     for (int i = 0; i < DeckDistinctCards(deck); ++i) {
-        const CardId card = deck.entries[static_cast<std::size_t>(i)].card;
-        const int x = d.left + (i % d.columns) * (d.right - d.left) / d.columns + kCardLeft;
-        const int y = d.top + (i / d.columns) * d.rowHeight - editor.DeckScroll() + kCardTop;
-        if (y + d.rowHeight < d.top || y > d.bottom) continue;
-        cards->PaintCard(card, x, y, CardPrice(card, pricing), 0, 255, 0, 0, 0, 0);
-        painter.SetFont(kTextFont);
-        painter.TextOut(x + kCardWidth / 2, y + 107, kFreeCopiesColour,
-                        "x" + std::to_string(deck.entries[static_cast<std::size_t>(i)].copies), 1);
+        const TDeckEntry& entry = deck.entries[static_cast<std::size_t>(i)];
+        shown.push_back({entry.card, "x" + std::to_string(entry.copies), false});
     }
-    painter.RestoreClipping();
-    const TCardArea& a = kEditorAvailableArea;
-    painter.SetClipping(TRectI{a.left, a.top, a.right, a.bottom});
-    const auto& available = editor.Available();
-    for (std::size_t i = 0; i < available.size(); ++i) {
-        const int col = static_cast<int>(i) % a.columns, row = static_cast<int>(i) / a.columns;
-        const int x = a.left + col * (a.right - a.left) / a.columns + kCardLeft;
-        const int y = a.top + row * a.rowHeight - editor.AvailableScroll() + kCardTop;
-        if (y + a.rowHeight < a.top || y > a.bottom) continue;
-        const bool none = available[i].free <= 0;
-        cards->PaintCard(available[i].card, x, y, CardPrice(available[i].card, pricing), 0, 255,
-                         none ? kCardDimmed : 0, 0, 0, 0);
-        painter.SetFont(kTextFont);
-        painter.TextOut(x + kCardWidth / 2, y + 107, kFreeCopiesColour, std::to_string(available[i].free), 1);
-    }
-    painter.RestoreClipping();
+    PaintArea(painter, *cards, kEditorDeckArea, editor.DeckScroll(), shown, editor.Rules().pricing);
+    shown.clear();
+    for (const TAvailableCard& a : editor.Available())
+        shown.push_back({a.card, std::to_string(a.free), a.free <= 0});
+    PaintArea(painter, *cards, kEditorAvailableArea, editor.AvailableScroll(), shown, editor.Rules().pricing);
 }
 
 } // namespace dm

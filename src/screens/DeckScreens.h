@@ -77,15 +77,13 @@ private:
     TDeckScreenState& state_;
 };
 
-// The deck editor.
+// The deck editor. "UI\DECKEDITOR\OPEN" shows it on the deck the state's editor holds;
+// the choice window opens again when it closes.
 class TDeckEditorScene : public TUIScene {
 public:
     explicit TDeckEditorScene(TDeckScreenState& state);
     ~TDeckEditorScene() override;
     std::string_view ClassName() const override { return "TDeckEditorScene"; }
-
-    // Opens the editor on deck under rules; the choice window opens again when it closes.
-    void OpenEditor(const TDeck& deck, const TDeckRules& rules);
 
 protected:
     void BuildUI(TUIControl& root) override;
