@@ -195,6 +195,7 @@ TScreenMessages ConsoleMessages() {
     messages.question = [](std::string_view text, std::string_view, std::string_view) {
         ConsoleImportant(Translate(text), 0);
     };
+    messages.smartHint = [](int number) { ConsoleImportant("Smart hint " + std::to_string(number), 0); };
     return messages;
 }
 
@@ -447,6 +448,7 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
         if (may) Leave();
         return;
     }
+    if (what == "OPEN") ShowFirstTimeHint();
     TUIGuard guard;
     TDeckEditor& editor = state_.editor;
     if (what == "OPEN") {
@@ -471,6 +473,20 @@ void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
     if (what == "CARDSCROLL\\CHANGED")
         editor.Wheel(kEditorAvailableArea.left, kEditorAvailableArea.top, editor.AvailableScroll() - tag);
     Refresh();
+}
+
+void TDeckEditorScene::ShowFirstTimeHint() {
+    {
+        TUIGuard guard;
+        if (state_.editor.Rules().tournament) return;
+    }
+    if (FindGameFile(kEditorHintMarker)) return;
+    try {
+        WriteFileAtomic(UserPath(kEditorHintMarker), std::string_view());
+    } catch (const TFileError& e) {
+        LogWrite(e.what()); // the hint then shows again next time
+    }
+    if (state_.messages.smartHint) state_.messages.smartHint(kEditorHint);
 }
 
 void TDeckEditorScene::Confirm() {

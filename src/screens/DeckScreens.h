@@ -22,9 +22,10 @@ namespace dm {
 struct TScreenMessages {
     std::function<void(std::string_view text, std::string_view okEvent)> message;
     std::function<void(std::string_view text, std::string_view yesEvent, std::string_view noEvent)> question;
+    std::function<void(int number)> smartHint; // the smart-hint window with hint number
 };
-// The messages the deck screens start with: both go to the console store until the
-// game's message box is connected.
+// The messages the deck screens start with: all go to the console store until the
+// game's message box and smart-hint window are connected.
 TScreenMessages ConsoleMessages();
 
 // Where the choice window sits and its rows lie, relative to the window.
@@ -91,7 +92,8 @@ protected:
 
 private:
     void OnEvent(std::string_view name, std::int32_t tag);
-    void ShowElement(std::int32_t element);
+    // Hint 5 the first time the editor opens with the full card list (the marker file remembers it).
+    void ShowFirstTimeHint();
     void Confirm();
     void Leave();
     // Labels, edit box, element picture and scroll bars after the model changed.

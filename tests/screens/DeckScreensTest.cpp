@@ -72,6 +72,7 @@ protected:
             questions_.emplace_back(text);
             yesEvent_ = yes;
         };
+        state_->messages.smartHint = [this](int number) { hints_.push_back(number); };
         choice_ = std::make_unique<TChooseDeckScene>(*state_);
         editor_ = std::make_unique<TDeckEditorScene>(*state_);
         EventSubscribe(
@@ -135,6 +136,7 @@ protected:
     std::unique_ptr<TChooseDeckScene> choice_;
     std::unique_ptr<TDeckEditorScene> editor_;
     std::vector<std::string> messages_, questions_, signalled_;
+    std::vector<int> hints_;
     std::string yesEvent_;
 };
 
@@ -208,6 +210,7 @@ TEST_F(DeckScreens, EditorKeepsThePriceAndCopyRulesWithTheirMessages) {
     Signal("UI\\ChooseDeck\\NEW\\Click");
     ASSERT_TRUE(EditorActive());
     EXPECT_EQ(choice_->status, ssFrozen);
+    EXPECT_EQ(hints_, std::vector<int>{kEditorHint}); // the first time only
     const int firstX = kEditorAvailableArea.left + 50, firstY = kEditorAvailableArea.top + 50;
     // A fourth copy is refused: the first card has no free copy left.
     for (int i = 0; i < 4; ++i) Click(firstX, firstY);
@@ -275,6 +278,11 @@ TEST_F(DeckScreens, EditorRefusesADeckOverTheChoiceWindowsLimit) {
     // Escape leaves without storing.
     Press(scEscape);
     EXPECT_FALSE(EditorActive());
+    // The editor opened twice (the second time here): hint 5 showed once, its marker remembers it.
+    Signal("UI\\ChooseDeck\\NEW\\Click");
+    EXPECT_EQ(hints_, std::vector<int>{kEditorHint});
+    EXPECT_TRUE(FindGameFile(kEditorHintMarker));
+    Press(scEscape);
     EXPECT_EQ(state_->list.count, 5);
     EXPECT_FALSE(std::filesystem::exists(test::TempDir() / "user" / "DeckInfo" / "custom.dcl"));
 }
