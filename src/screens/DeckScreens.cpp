@@ -15,6 +15,7 @@
 #include "screens/CardPaint.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -174,6 +175,52 @@ void DrawScreenPicture(const TImgDescriptor& image, int x, int y, int width, int
 
 } // namespace
 
+void BuildListWindow(TUIControl& root, const TListWindowNames& names) {
+    TUIGuard guard;
+    auto* window =
+        UICreate<TUIControl>(&root, (1024 - kChoiceWindowWidth) / 2, (768 - kChoiceWindowHeight) / 2,
+                             kChoiceWindowWidth, kChoiceWindowHeight);
+    window->name = names.window;
+    window->focusable = true;
+    window->signals = sgAll;
+    window->transpMode = tmOpaque;
+    UICreate<TUIImage>(window, 0, 0, kChoiceWindowWidth, kChoiceWindowHeight, "windows\\choosechar")
+        ->transpMode = tmTransparent;
+    auto* title = MakeLabel(*window, 0, 22, kChoiceWindowWidth, names.title, kTitleFont);
+    title->align = 1;
+    auto* rows = UICreate<TUIControl>(window, kChoiceRowsLeft, kChoiceRowsTop, kChoiceRowsWidth,
+                                      kChoiceVisibleRows * kChoiceRowHeight);
+    rows->name = names.rows;
+    rows->signals = sgAll;
+    rows->transpMode = tmOpaque;
+    auto* bar = MakeScrollBar(*window, kChoiceRowsLeft + kChoiceRowsWidth + 4, kChoiceRowsTop,
+                              kChoiceVisibleRows * kChoiceRowHeight, names.scroll);
+    bar->wheelStep = 100 * kChoiceRowHeight / 120;
+}
+
+void PaintListRows(TDXPainter8& painter, std::string_view rowsName,
+                   const std::array<std::string_view, 2>& heads, int scroll,
+                   const std::function<TListRow(int row)>& rowAt) {
+    const TUIControl* rows = Part<TUIControl>(rowsName);
+    if (rows == nullptr || !rows->VisibleInTree()) return;
+    const TUIRect r = rows->GetGlobalRect();
+    painter.SetFont(kTextFont);
+    painter.TextOut(r.left + 6, r.top - 24, kHeadColour, Translate(heads[0]));
+    painter.TextOut(r.right - 6, r.top - 24, kHeadColour, Translate(heads[1]), 2);
+    painter.SetClipping(TRectI{r.left, r.top, r.right, r.bottom});
+    for (int row = scroll / kChoiceRowHeight; row <= kChoiceVisibleRows + scroll / kChoiceRowHeight; ++row) {
+        const TListRow shown = rowAt(row);
+        if (!shown.present) break;
+        const int y = r.top + row * kChoiceRowHeight - scroll;
+        if (shown.selected)
+            painter.FillRect(r.left, y, r.right - 1, y + kChoiceRowHeight - 2, kSelectionColour);
+        const std::uint32_t colour = shown.hovered ? kHoverColour : kTextColour;
+        painter.TextOut(r.left + 6, y + 3, colour, shown.left);
+        painter.TextOut(r.right - 6, y + 3, colour, shown.right, 2);
+    }
+    painter.RestoreClipping();
+}
+
 void RegisterDeckScreenPictures() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -219,26 +266,7 @@ TChooseDeckScene::~TChooseDeckScene() {
 }
 
 void TChooseDeckScene::BuildUI(TUIControl& root) {
-    TUIGuard guard;
-    auto* window =
-        UICreate<TUIControl>(&root, (1024 - kChoiceWindowWidth) / 2, (768 - kChoiceWindowHeight) / 2,
-                             kChoiceWindowWidth, kChoiceWindowHeight);
-    window->name = kChoiceWindow;
-    window->focusable = true;
-    window->signals = sgAll;
-    window->transpMode = tmOpaque;
-    UICreate<TUIImage>(window, 0, 0, kChoiceWindowWidth, kChoiceWindowHeight, "windows\\choosechar")
-        ->transpMode = tmTransparent;
-    auto* title = MakeLabel(*window, 0, 22, kChoiceWindowWidth, kChoiceTitle, kTitleFont);
-    title->align = 1;
-    auto* rows = UICreate<TUIControl>(window, kChoiceRowsLeft, kChoiceRowsTop, kChoiceRowsWidth,
-                                      kChoiceVisibleRows * kChoiceRowHeight);
-    rows->name = kChoiceRows;
-    rows->signals = sgAll;
-    rows->transpMode = tmOpaque;
-    auto* bar = MakeScrollBar(*window, kChoiceRowsLeft + kChoiceRowsWidth + 4, kChoiceRowsTop,
-                              kChoiceVisibleRows * kChoiceRowHeight, kChoiceScroll);
-    bar->wheelStep = 100 * kChoiceRowHeight / 120;
+    BuildListWindow(root, {kChoiceWindow, kChoiceRows, kChoiceScroll, kChoiceTitle});
 }
 
 void TChooseDeckScene::OpenDeckChoice(TChoiceSetup setup) {
@@ -357,26 +385,15 @@ void TChooseDeckScene::Act(const TChoiceAnswer& answer) {
 
 void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
     TUIGuard guard;
-    const TUIControl* rows = Part<TUIControl>(kChoiceRows);
-    if (rows == nullptr || !rows->VisibleInTree()) return;
-    const TUIRect r = rows->GetGlobalRect();
     const TDeckChoice& choice = state_.choice;
-    painter.SetFont(kTextFont);
-    painter.TextOut(r.left + 6, r.top - 24, kHeadColour, Translate("^Deck name^"));
-    painter.TextOut(r.right - 6, r.top - 24, kHeadColour, Translate("^Price^"), 2);
-    painter.SetClipping(TRectI{r.left, r.top, r.right, r.bottom});
-    for (int row = choice.Scroll() / kChoiceRowHeight;
-         row <= kChoiceVisibleRows + choice.Scroll() / kChoiceRowHeight; ++row) {
+    PaintListRows(painter, kChoiceRows, {"^Deck name^", "^Price^"}, choice.Scroll(), [&](int row) {
         const int number = choice.DeckAtRow(row);
-        if (number == 0) break;
-        const int y = r.top + row * kChoiceRowHeight - choice.Scroll();
-        if (number == choice.Selected())
-            painter.FillRect(r.left, y, r.right - 1, y + kChoiceRowHeight - 2, kSelectionColour);
-        const std::uint32_t colour = number == choice.Hovered() ? kHoverColour : kTextColour;
-        painter.TextOut(r.left + 6, y + 3, colour, Translate(state_.list.Deck(number).name.View()));
-        painter.TextOut(r.right - 6, y + 3, colour, std::to_string(choice.RowPrice(number)), 2);
-    }
-    painter.RestoreClipping();
+        TListRow shown;
+        if (number == 0) return shown;
+        shown = {true, number == choice.Selected(), number == choice.Hovered(),
+                 Translate(state_.list.Deck(number).name.View()), std::to_string(choice.RowPrice(number))};
+        return shown;
+    });
 }
 
 // ---- The deck editor

@@ -11,6 +11,7 @@
 #include "engine/EngineCls.h"
 #include "league/DeckScreens.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,23 @@ struct TDeckScreenState {
     std::string editorCaller;              // the scene shown again when the editor closes
     TScreenMessages messages = ConsoleMessages();
 };
+
+// The pieces of a list window (the deck choice, the character choice): a skinned window
+// with a title, eight rows of 25 pixels and a scroll bar.
+struct TListWindowNames {
+    std::string_view window, rows, scroll, title;
+};
+// One row as a list window shows it: absent past the list.
+struct TListRow {
+    bool present = false, selected = false, hovered = false;
+    std::string left, right;
+};
+// Makes a list window in root (under the caller's scene).
+void BuildListWindow(TUIControl& root, const TListWindowNames& names);
+// Paints the column heads and the rows from row 0.. (rowAt) scrolled by scroll pixels.
+void PaintListRows(TDXPainter8& painter, std::string_view rowsName,
+                   const std::array<std::string_view, 2>& heads, int scroll,
+                   const std::function<TListRow(int row)>& rowAt);
 
 // Lets the image manager draw the deck screens' pictures ("images\windows\choosechar",
 // "images\DeckEditor\..."); once per process.
