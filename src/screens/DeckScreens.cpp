@@ -57,20 +57,6 @@ T* Part(std::string_view partName) {
     return dynamic_cast<T*>(FindControl(partName));
 }
 
-// The part of an event name after prefix, upper case; empty when the name lies elsewhere.
-std::string Below(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) return {};
-    std::string rest(name.substr(prefix.size()));
-    std::transform(rest.begin(), rest.end(), rest.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return rest;
-}
-
-// The key code of the toolkit's KeyDown tag (scan code + 256 × shift state).
-int KeyOfScanTag(std::int32_t tag) {
-    return VirtualKeyOfScanCode(tag & 0xFF);
-}
-
 TUILabel* MakeLabel(TUIControl& parent, int x, int y, int width, std::string_view name, int font) {
     auto* label = UICreate<TUILabel>(&parent, x, y, width, 24, name, "", kTextColour, font);
     label->transpMode = tmTransparent;
@@ -140,6 +126,20 @@ void PaintArea(TDXPainter8& painter, TCardPainter& cards, const TCardArea& area,
 }
 
 } // namespace
+
+// The part of an event name after prefix, upper case; empty when the name lies elsewhere.
+std::string EventBelow(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) return {};
+    std::string rest(name.substr(prefix.size()));
+    std::transform(rest.begin(), rest.end(), rest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return rest;
+}
+
+// The key code of the toolkit's KeyDown tag (scan code + 256 × shift state).
+int KeyOfScanTag(std::int32_t tag) {
+    return VirtualKeyOfScanCode(tag & 0xFF);
+}
 
 TDeckScreenState& DeckScreenState() {
     static TDeckScreenState state;
@@ -302,7 +302,7 @@ void TChooseDeckScene::SyncScrollBar() {
 }
 
 void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
-    const std::string what = Below(name, "UI\\ChooseDeckMain\\");
+    const std::string what = EventBelow(name, "UI\\ChooseDeckMain\\");
     TChoiceAnswer answer;
     {
         TUIGuard guard;
@@ -318,7 +318,7 @@ void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
 }
 
 void TChooseDeckScene::OnEvent(std::string_view name, std::int32_t tag) {
-    const std::string what = Below(name, kChoicePrefix);
+    const std::string what = EventBelow(name, kChoicePrefix);
     if (what == "OPEN") return OpenPlayerDecks();
     if (what == "SHOW") {
         TUIGuard guard;
@@ -453,7 +453,7 @@ void TDeckEditorScene::Refresh() {
 }
 
 void TDeckEditorScene::OnEvent(std::string_view name, std::int32_t tag) {
-    const std::string what = Below(name, kEditorPrefix);
+    const std::string what = EventBelow(name, kEditorPrefix);
     if (what == "OK\\CLICK") return Confirm();
     // The screen's own key events carry the toolkit's scan codes.
     if (what == "CANCEL\\CLICK" || (what == "KEYDOWN" && KeyOfScanTag(tag) == vk::kEscape)) {

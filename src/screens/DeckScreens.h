@@ -61,6 +61,11 @@ void PaintListRows(TDXPainter8& painter, std::string_view rowsName,
                    const std::array<std::string_view, 2>& heads, int scroll,
                    const std::function<TListRow(int row)>& rowAt);
 
+// The part of an event name after prefix, upper case; empty when the name lies elsewhere.
+std::string EventBelow(std::string_view name, std::string_view prefix);
+// The key code of the toolkit's KeyDown tag (scan code + 256 x shift state).
+int KeyOfScanTag(std::int32_t tag);
+
 // Lets the image manager draw the deck screens' pictures ("images\windows\choosechar",
 // "images\DeckEditor\..."); once per process.
 void RegisterDeckScreenPictures();

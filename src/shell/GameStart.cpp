@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "screens/ConsoleScene.h"
 #include "screens/DeckScreens.h"
+#include "screens/LeagueScreens.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 
@@ -96,6 +97,7 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
     screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     return screens;
 }
 

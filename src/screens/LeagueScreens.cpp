@@ -1,0 +1,243 @@
+// The league's character choice (see LeagueScreens.h).
+#include "screens/LeagueScreens.h"
+
+#include "engine2/UIClasses.h"
+#include "foundation/EventMan.h"
+#include "foundation/UDict.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+
+namespace dm {
+namespace {
+
+constexpr std::string_view kCharPrefix = "UI\\CHOOSECHAR\\";
+constexpr std::string_view kCharRowsPrefix = "UI\\ChooseCharMain\\";
+constexpr TListWindowNames kCharWindow{"ChooseChar\\WND", "ChooseCharMain", "ChooseChar\\Scroll",
+                                       "ChooseChar\\Title"};
+constexpr std::string_view kNeedDeleteEvent = "UI\\CHOOSECHAR\\NEEDDELETE";
+
+TCharAnswer Answer(TCharStep step, std::string message = {}, int slot = 0) {
+    return {step, std::move(message), slot};
+}
+
+} // namespace
+
+// ---- The rows
+
+void TCharChoice::Rescan() {
+    saves_ = ScanSaves();
+    selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+}
+
+void TCharChoice::Select(int row) {
+    selected_ = row >= 1 && row <= Count() ? row : 0;
+    KeepSelectionVisible();
+}
+
+int TCharChoice::RowAt(int y) const {
+    if (y < 0 || y >= kChoiceVisibleRows * kChoiceRowHeight) return 0;
+    const int row = (y + scroll_) / kChoiceRowHeight + 1;
+    return row <= Count() ? row : 0;
+}
+
+int TCharChoice::MaxScroll() const {
+    return std::max(0, (Count() - kChoiceVisibleRows) * kChoiceRowHeight);
+}
+
+void TCharChoice::Wheel(int delta) {
+    scroll_ = std::clamp(scroll_ - delta, 0, MaxScroll());
+}
+
+void TCharChoice::KeepSelectionVisible() {
+    if (selected_ == 0) return;
+    const int top = (selected_ - 1) * kChoiceRowHeight;
+    scroll_ = std::clamp(scroll_, top + kChoiceRowHeight - kChoiceVisibleRows * kChoiceRowHeight, top);
+    scroll_ = std::clamp(scroll_, 0, MaxScroll());
+}
+
+TCharAnswer TCharChoice::Click(int y, std::uint32_t ms) {
+    const int row = RowAt(y);
+    if (row == 0) return {};
+    const bool twice = row == lastClicked_ && ms - lastClickMs_ <= kDoubleClickMs;
+    selected_ = row;
+    lastClicked_ = twice ? 0 : row;
+    lastClickMs_ = ms;
+    return twice ? Ok() : TCharAnswer{};
+}
+
+TCharAnswer TCharChoice::Key(int key) {
+    const int count = Count();
+    switch (key) {
+    case vk::kPageUp:
+    case vk::kHome:
+    case vk::kNumpad0 + 7:
+    case vk::kNumpad0 + 9:
+        Select(1);
+        return {};
+    case vk::kPageDown:
+    case vk::kEnd:
+    case vk::kNumpad0 + 1:
+    case vk::kNumpad0 + 3:
+        Select(count);
+        return {};
+    case vk::kUp:
+    case vk::kNumpad0 + 8:
+        if (count > 0) Select(selected_ <= 1 ? count : selected_ - 1);
+        return {};
+    case vk::kDown:
+    case vk::kNumpad0 + 2:
+        if (count > 0) Select(selected_ >= count ? 1 : selected_ + 1);
+        return {};
+    case vk::kEnter:
+    case vk::kSpace:
+        return Ok();
+    case vk::kBackspace:
+    case vk::kDelete:
+        return Delete();
+    case vk::kEscape:
+        return Answer(TCharStep::Closed);
+    default:
+        return {};
+    }
+}
+
+TCharAnswer TCharChoice::Ok() const {
+    if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
+    return Answer(TCharStep::Chosen, {}, saves_.entries[static_cast<std::size_t>(selected_ - 1)].slot);
+}
+
+TCharAnswer TCharChoice::Delete() const {
+    if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
+    const TSaveEntry& entry = saves_.entries[static_cast<std::size_t>(selected_ - 1)];
+    return Answer(TCharStep::AskDelete, "^Do you really want to delete^~" + entry.text + " ^character?^",
+                  entry.slot);
+}
+
+TCharAnswer TCharChoice::ConfirmDelete() {
+    if (selected_ == 0) return {};
+    const int slot = saves_.entries[static_cast<std::size_t>(selected_ - 1)].slot;
+    DeleteLeagueGame(slot);
+    Rescan();
+    return Answer(TCharStep::Deleted, {}, slot);
+}
+
+// ---- The scene
+
+TLeagueScreenState& LeagueScreenState() {
+    static TLeagueScreenState state;
+    return state;
+}
+
+TChooseCharScene::TChooseCharScene(TLeagueScreenState& state) : TUIScene("ChooseChar", 0), state_(state) {
+    zOrder = 100;
+    MakeControls(*this);
+    EventSubscribe(
+        "UI\\ChooseChar", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
+        edQueued);
+    // A second handler needs a key of its own.
+    EventSubscribe(
+        "UI\\ChooseCharMain", &state_,
+        [this](std::string_view name, std::int32_t tag) { OnRowsEvent(name, tag); }, edQueued);
+}
+
+TChooseCharScene::~TChooseCharScene() {
+    EventUnsubscribe(this);
+    EventUnsubscribe(&state_);
+}
+
+void TChooseCharScene::BuildUI(TUIControl& root) {
+    BuildListWindow(root, kCharWindow);
+}
+
+void TChooseCharScene::Show() {
+    TUIGuard guard;
+    state_.choice.Rescan();
+    SetStatus(ssActive);
+    if (auto* title = dynamic_cast<TUILabel*>(FindControl(kCharWindow.title)))
+        title->caption = "^Choose character^";
+    if (TUIControl* window = FindControl(kCharWindow.window)) SetFocusTo(window);
+}
+
+void TChooseCharScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = EventBelow(name, kCharRowsPrefix);
+    TCharAnswer answer;
+    {
+        TUIGuard guard;
+        const TUIControl* rows = FindControl(kCharWindow.rows);
+        if (rows == nullptr) return;
+        const int y = UI().mouseY - rows->GetGlobalRect().top;
+        if (what == "MSMOVE") state_.choice.Hover(y);
+        if (what == "MSSCROLL") state_.choice.Wheel(tag);
+        if (what == "MSBTNDOWN" && tag == 1) answer = state_.choice.Click(y, ClockTick32());
+    }
+    Act(answer);
+}
+
+void TChooseCharScene::OnEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = EventBelow(name, kCharPrefix);
+    if (what == "SHOW") return Show();
+    TCharAnswer answer;
+    {
+        TUIGuard guard;
+        TCharChoice& choice = state_.choice;
+        if (what == "NEW\\CLICK") answer = Answer(TCharStep::New);
+        if (what == "OK\\CLICK") answer = choice.Ok();
+        if (what == "DELETE\\CLICK") answer = choice.Delete();
+        if (what == "NEEDDELETE") answer = choice.ConfirmDelete();
+        if (what == "BACK\\CLICK") answer = Answer(TCharStep::Closed);
+        if (what == "KEYDOWN") answer = choice.Key(tag);
+        if (what == "WND\\KEYDOWN") answer = choice.Key(KeyOfScanTag(tag));
+        if (what == "MOUSEWHEEL") choice.Wheel(tag);
+    }
+    Act(answer);
+}
+
+void TChooseCharScene::Act(const TCharAnswer& answer) {
+    const TScreenMessages& messages = state_.messages;
+    switch (answer.step) {
+    case TCharStep::Nothing:
+    case TCharStep::Deleted:
+        return;
+    case TCharStep::Refused:
+        if (messages.message) messages.message(answer.message, "");
+        return;
+    case TCharStep::AskDelete:
+        if (messages.question) messages.question(answer.message, kNeedDeleteEvent, "");
+        return;
+    case TCharStep::New:
+        EventSignal(kNewNameShowEvent, 0);
+        return;
+    case TCharStep::Closed:
+        break;
+    case TCharStep::Chosen:
+        try {
+            TLeagueSave save = LoadLeagueGame(answer.slot);
+            TUIGuard guard;
+            state_.loaded = std::move(save);
+        } catch (const TFileError& e) {
+            // A refused save stays in the list with its reason shown.
+            if (messages.message) messages.message(e.what(), "");
+            return;
+        }
+        EventSignal(kLeagueShowEvent, answer.slot);
+        break;
+    }
+    TUIGuard guard;
+    SetStatus(ssFrozen);
+}
+
+void TChooseCharScene::RenderAfterUI(TDXPainter8& painter) {
+    TUIGuard guard;
+    const TCharChoice& choice = state_.choice;
+    PaintListRows(painter, kCharWindow.rows, {"^Character^", ""}, choice.Scroll(), [&](int row) {
+        TListRow shown;
+        if (row >= choice.Count()) return shown;
+        shown = {true, row + 1 == choice.Selected(), row + 1 == choice.Hovered(),
+                 Translate(choice.Saves().entries[static_cast<std::size_t>(row)].text), ""};
+        return shown;
+    });
+}
+
+} // namespace dm
