@@ -224,7 +224,8 @@ void PaintListRows(TDXPainter8& painter, std::string_view rowsName,
 void RegisterDeckScreenPictures() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const std::string_view prefix : {"images\\windows\\choosechar", "images\\DeckEditor\\"})
+        for (const std::string_view prefix :
+             {"images\\windows\\choosechar", "images\\windows\\newname", "images\\DeckEditor\\"})
             ImageManager().RegisterDrawer(prefix, LoadScreenPicture, DrawScreenPicture);
     });
 }

@@ -66,8 +66,8 @@ std::string EventBelow(std::string_view name, std::string_view prefix);
 // The key code of the toolkit's KeyDown tag (scan code + 256 x shift state).
 int KeyOfScanTag(std::int32_t tag);
 
-// Lets the image manager draw the deck screens' pictures ("images\windows\choosechar",
-// "images\DeckEditor\..."); once per process.
+// Lets the image manager draw the deck and league screens' pictures ("images\windows\choosechar",
+// "...\newname", "images\DeckEditor\..."); once per process.
 void RegisterDeckScreenPictures();
 // Makes a scene's controls now (with the pictures registered), leaving it frozen.
 void MakeControls(TUIScene& scene);

@@ -1,6 +1,7 @@
 // The league's character choice (see LeagueScreens.h).
 #include "screens/LeagueScreens.h"
 
+#include "engine2/Painter8.h"
 #include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
 #include "foundation/UDict.h"
@@ -238,6 +239,119 @@ void TChooseCharScene::RenderAfterUI(TDXPainter8& painter) {
                  Translate(choice.Saves().entries[static_cast<std::size_t>(row)].text), ""};
         return shown;
     });
+}
+
+// ---- The new-character window
+
+namespace {
+constexpr std::string_view kNewNamePrefix = "UI\\NEWNAME\\";
+constexpr std::string_view kNewNameWindow = "NEWNAME\\WND";
+constexpr std::string_view kNameBox = "NewName\\PlayerName";
+constexpr int kNewNameWidth = 400, kNewNameHeight = 260;
+constexpr int kFaceLeft = 40, kFaceTop = 64, kFaceSize = 120; // the portrait's well
+constexpr std::uint32_t kFaceColour = 0xFFEADCB4;
+constexpr int kFaceFont = 3;
+} // namespace
+
+TNewNameScene::TNewNameScene(TLeagueScreenState& state) : TUIScene("NewName", 0), state_(state) {
+    zOrder = 110;
+    MakeControls(*this);
+    EventSubscribe(
+        "UI\\NewName", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
+        edQueued);
+}
+
+TNewNameScene::~TNewNameScene() {
+    EventUnsubscribe(this);
+}
+
+void TNewNameScene::BuildUI(TUIControl& root) {
+    TUIGuard guard;
+    auto* window = UICreate<TUIControl>(&root, (1024 - kNewNameWidth) / 2, (768 - kNewNameHeight) / 2,
+                                        kNewNameWidth, kNewNameHeight);
+    window->name = kNewNameWindow;
+    window->focusable = true;
+    window->signals = sgAll;
+    UICreate<TUIImage>(window, 0, 0, kNewNameWidth, kNewNameHeight, "windows\\newname")->transpMode =
+        tmTransparent;
+    auto* title = UICreate<TUILabel>(window, 0, 22, kNewNameWidth, 24, "NewName\\Title", "^New character^",
+                                     kFaceColour, kFaceFont);
+    title->align = 1;
+    title->transpMode = tmTransparent;
+    auto* box = UICreate<TUIEditBox>(window, 184, 100, 184, 24, kNameBox, 1, kFaceColour);
+    box->background = 0xC0100C14;
+    box->maxLength = static_cast<std::uint8_t>(kCharacterNameMax);
+}
+
+void TNewNameScene::OnEvent(std::string_view name, std::int32_t tag) {
+    const std::string what = EventBelow(name, kNewNamePrefix);
+    if (what == "CREATE\\CLICK" || what == "PLAYERNAME\\ENTER") return Create();
+    if (what == "BACK\\CLICK" || what == "PLAYERNAME\\ESCAPE" ||
+        (what == "WND\\KEYDOWN" && KeyOfScanTag(tag) == vk::kEscape))
+        return Back();
+    if (what == "WND\\KEYDOWN" && KeyOfScanTag(tag) == vk::kEnter) return Create();
+    TUIGuard guard;
+    if (what == "SHOW") {
+        SetStatus(ssActive);
+        if (auto* box = dynamic_cast<TUIEditBox*>(FindControl(kNameBox))) {
+            box->text = state_.lastName;
+            box->cursorPos = static_cast<int>(box->text.size());
+            SetFocusTo(box);
+        }
+    }
+    if (what == "LEFT\\CLICK") state_.face = state_.face <= 1 ? kFaceCount : state_.face - 1;
+    if (what == "RIGHT\\CLICK") state_.face = state_.face >= kFaceCount ? 1 : state_.face + 1;
+}
+
+void TNewNameScene::Create() {
+    std::string name;
+    int face = 1;
+    {
+        TUIGuard guard;
+        if (auto* box = dynamic_cast<TUIEditBox*>(FindControl(kNameBox))) name = box->text;
+        face = state_.face;
+    }
+    std::string refusal = CheckCharacterName(name);
+    const int slot = refusal.empty() ? ScanSaves().firstFree : 0; // 0: no room, refused below
+    if (refusal.empty()) {
+        try {
+            TLeagueRandom random(static_cast<std::uint64_t>(ClockNowMs()));
+            TLeagueSave made{NewLeagueGame(slot, name, face, random), std::nullopt};
+            TUIGuard guard;
+            state_.loaded = std::move(made);
+            state_.lastName = name;
+            SetStatus(ssFrozen);
+        } catch (const std::exception& e) { // TLeagueError, TFileError: nothing was written
+            refusal = e.what();
+        }
+    }
+    if (!refusal.empty()) {
+        if (state_.messages.message) state_.messages.message(refusal, "");
+        return;
+    }
+    EventSignal("UI\\CHOOSECHAR\\BACK\\CLICK", 0);
+    EventSignal(kLeagueShowEvent, slot);
+}
+
+void TNewNameScene::Back() {
+    {
+        TUIGuard guard;
+        SetStatus(ssFrozen);
+    }
+    // Without any character the choice window has nothing to offer either.
+    if (ScanSaves().entries.empty()) EventSignal("UI\\CHOOSECHAR\\BACK\\CLICK", 0);
+}
+
+void TNewNameScene::RenderAfterUI(TDXPainter8& painter) {
+    TUIGuard guard;
+    const TUIControl* window = FindControl(kNewNameWindow);
+    if (window == nullptr || !window->VisibleInTree()) return;
+    const TUIRect r = window->GetGlobalRect();
+    painter.SetFont(kFaceFont);
+    painter.TextOut(r.left + kFaceLeft + kFaceSize / 2, r.top + kFaceTop + kFaceSize / 2 - 12, kFaceColour,
+                    std::to_string(state_.face), 1);
+    painter.SetFont(1);
+    painter.TextOut(r.left + 184, r.top + 72, kFaceColour, Translate("^Name^:"));
 }
 
 } // namespace dm

@@ -1,10 +1,10 @@
 // The league's character choice (scene "ChooseChar"): the characters of the save
 // folder in a list window, newest slot first, chosen with the mouse or the keys of
 // the deck choice, deleted after a question, or a new one asked for. Choosing loads
-// the save and signals the league table. The rows, keys and commands live in
-// TCharChoice, which has no UI; the scene draws it and feeds it input. Relies on the
-// league saves (league/League), the list window pieces and messages of DeckScreens,
-// the UI toolkit and the event manager.
+// the save and signals the league table. The new-character window (scene "NewName")
+// picks a portrait and a name and makes the character in the first free slot. The rows, keys and commands
+// live in TCharChoice, which has no UI; the scene draws it and feeds it input. Relies on the league saves
+// (league/League), the list window pieces and messages of DeckScreens, the UI toolkit and the event manager.
 #pragma once
 
 #include "league/League.h"
@@ -67,10 +67,13 @@ private:
     std::uint32_t lastClickMs_ = 0;
 };
 
-// What the league screens share: the character choice and the character loaded.
+// What the league screens share: the character choice, the character loaded and what
+// the new-character window remembers.
 struct TLeagueScreenState {
     TCharChoice choice;
-    std::optional<TLeagueSave> loaded; // the character chosen last
+    std::optional<TLeagueSave> loaded; // the character chosen or made last
+    int face = 1;                      // the new character's portrait, 1..37
+    std::string lastName;              // the name the new-character window starts with
     TScreenMessages messages = ConsoleMessages();
 };
 
@@ -90,6 +93,25 @@ private:
     void OnRowsEvent(std::string_view name, std::int32_t tag);
     void Act(const TCharAnswer& answer);
     void Show();
+
+    TLeagueScreenState& state_;
+};
+
+// The new-character window. "UI\NEWNAME\SHOW" opens it with the last name used.
+class TNewNameScene : public TUIScene {
+public:
+    explicit TNewNameScene(TLeagueScreenState& state);
+    ~TNewNameScene() override;
+    std::string_view ClassName() const override { return "TNewNameScene"; }
+
+protected:
+    void BuildUI(TUIControl& root) override;
+    void RenderAfterUI(TDXPainter8& painter) override;
+
+private:
+    void OnEvent(std::string_view name, std::int32_t tag);
+    void Create();
+    void Back();
 
     TLeagueScreenState& state_;
 };

@@ -98,6 +98,7 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
     return screens;
 }
 

@@ -1,6 +1,7 @@
-// The character choice driven through the toolkit's input: the keys over three
-// characters, delete with its question down to an empty list, and choosing a
-// character loads its save and signals the league table.
+// The character choice and the new-character window driven through the toolkit's
+// input: the keys over three characters, delete with its question down to an empty
+// list, choosing a character loads its save and signals the league table; a new
+// character's portrait wraps, its name is checked and it takes the first free slot.
 #include "screens/LeagueScreens.h"
 
 #include "engine2/CommonUI.h"
@@ -48,6 +49,7 @@ protected:
             yes_ = yes;
         };
         scene_ = std::make_unique<TChooseCharScene>(state_);
+        newName_ = std::make_unique<TNewNameScene>(state_);
         EventSubscribe(
             "UI\\LEAGUE\\SHOW", &kTestKey,
             [this](std::string_view, std::int32_t tag) { shownSlots_.push_back(tag); }, edDirect);
@@ -55,6 +57,7 @@ protected:
     }
     void TearDown() override {
         EventUnsubscribe(&kTestKey);
+        newName_.reset();
         scene_.reset();
         UIUnregisterInput();
         UIReset();
@@ -66,8 +69,11 @@ protected:
         EventSignal(name, tag);
         Settle();
     }
+    // A key down and up, with the character the window makes of Enter and Escape.
     static void Press(int scanCode) {
         EventSignal("KBD\\KeyDown", scanCode);
+        if (scanCode == scEnter || scanCode == scEscape)
+            EventSignal("Kbd\\Char", (scanCode == scEnter ? 13 : 27) + 256 * scanCode);
         EventSignal("KBD\\KeyUp", scanCode);
         Settle();
     }
@@ -78,6 +84,7 @@ protected:
 
     TLeagueScreenState state_;
     std::unique_ptr<TChooseCharScene> scene_;
+    std::unique_ptr<TNewNameScene> newName_;
     std::vector<std::string> messages_, questions_;
     std::vector<int> shownSlots_;
     std::string yes_;
@@ -114,6 +121,53 @@ TEST_F(CharChoice, DeletingEveryCharacterLeavesAnEmptyList) {
     EXPECT_EQ(messages_, std::vector<std::string>{std::string(kChooseSomeCharacterText)});
     EXPECT_TRUE(shownSlots_.empty());
     Press(scEscape);
+    EXPECT_EQ(scene_->status, ssFrozen);
+}
+
+TEST_F(CharChoice, NewCharacterTakesTheFirstFreeSlot) {
+    Press(scEnd); // slot 1
+    Press(scDelete);
+    Signal(yes_); // slot 1 is free again
+    Signal("UI\\ChooseChar\\NEW\\Click");
+    Signal("UI\\NEWNAME\\SHOW");
+    ASSERT_EQ(newName_->status, ssActive);
+    // The portrait steps 1..37 with wrap-around.
+    Signal("UI\\NewName\\LEFT\\Click");
+    EXPECT_EQ(state_.face, kFaceCount);
+    Signal("UI\\NewName\\RIGHT\\Click");
+    Signal("UI\\NewName\\RIGHT\\Click");
+    EXPECT_EQ(state_.face, 2);
+    // An empty name and one with a marker are refused; nothing is written.
+    const auto setName = [](std::string_view text) {
+        TUIGuard guard;
+        static_cast<TUIEditBox*>(FindControl("NewName\\PlayerName"))->text = text;
+    };
+    setName("");
+    Signal("UI\\NewName\\CREATE\\Click");
+    setName("Bad^name");
+    Press(scEnter); // the name box has the focus
+    EXPECT_EQ(messages_, (std::vector<std::string>{std::string(kNoNameText), std::string(kNameMarkerText)}));
+    EXPECT_FALSE(FindGameFile(SaveFileName(1)));
+    setName("Newcomer");
+    Press(scEnter);
+    EXPECT_EQ(newName_->status, ssFrozen);
+    EXPECT_EQ(scene_->status, ssFrozen);
+    EXPECT_EQ(shownSlots_, std::vector<int>{1});
+    const TLeagueSave made = LoadLeagueGame(1);
+    EXPECT_EQ(made.game.Character().name.Str(), "Newcomer");
+    EXPECT_EQ(made.game.Character().face, 2);
+    // The window starts with the last name used next time.
+    Signal("UI\\NEWNAME\\SHOW");
+    TUIGuard guard;
+    EXPECT_EQ(static_cast<TUIEditBox*>(FindControl("NewName\\PlayerName"))->text, "Newcomer");
+}
+
+TEST_F(CharChoice, LeavingTheNewCharacterWindowWithoutSavesClosesTheChoiceToo) {
+    for (int slot = 1; slot <= 3; ++slot) DeleteLeagueGame(slot);
+    Signal("UI\\CHOOSECHAR\\SHOW");
+    Signal("UI\\NEWNAME\\SHOW");
+    Press(scEscape);
+    EXPECT_EQ(newName_->status, ssFrozen);
     EXPECT_EQ(scene_->status, ssFrozen);
 }
 
