@@ -220,13 +220,16 @@ TEST_F(ShippedContent, StartUpScriptSetsCreationDefaultsTheUiKnows) {
         std::istringstream words{std::string(command)};
         std::string word, key, value;
         words >> word >> key >> value;
-        defaults[key] = value;
+        defaults.emplace(key, value); // the creation defaults come first; screens' parts change them later
         return true;
     });
     CmdRunScript("scripts\\init.txt", false);
     CmdReset();
-    const std::vector<std::string> lines = CommandLines("scripts\\init.txt");
-    EXPECT_EQ(defaults.size(), lines.size()) << "every line sets one default, each only once";
+    std::vector<std::string> head = CommandLines("scripts\\init.txt");
+    head.erase(std::find_if(head.begin(), head.end(),
+                            [](const std::string& l) { return !l.starts_with("DEFAULT"); }),
+               head.end());
+    EXPECT_EQ(defaults.size(), head.size()) << "the creation defaults set each default once";
     const std::set<std::string> numeric = {"X",     "Y",       "WIDTH", "HEIGHT", "HINTDELAY", "HINTDURATION",
                                            "COLOR", "BACKGND", "FONT",  "CURSOR", "STYLE"};
     for (const auto& [key, value] : defaults) {
