@@ -29,7 +29,8 @@ TCharAnswer Answer(TCharStep step, std::string message = {}, int slot = 0) {
 
 void TCharChoice::Rescan() {
     saves_ = ScanSaves();
-    selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+    selected_ = hovered_ = scroll_ = 0;
+    clicks_.Forget();
 }
 
 void TCharChoice::Select(int row) {
@@ -61,47 +62,26 @@ void TCharChoice::KeepSelectionVisible() {
 TCharAnswer TCharChoice::Click(int y, std::uint32_t ms) {
     const int row = RowAt(y);
     if (row == 0) return {};
-    const bool twice = row == lastClicked_ && ms - lastClickMs_ <= kDoubleClickMs;
     selected_ = row;
-    lastClicked_ = twice ? 0 : row;
-    lastClickMs_ = ms;
-    return twice ? Ok() : TCharAnswer{};
+    return clicks_.Click(row, ms) ? Ok() : TCharAnswer{};
 }
 
 TCharAnswer TCharChoice::Key(int key) {
-    const int count = Count();
-    switch (key) {
-    case vk::kPageUp:
-    case vk::kHome:
-    case vk::kNumpad0 + 7:
-    case vk::kNumpad0 + 9:
-        Select(1);
+    const TListKeyMeaning meaning = ListKeyMeaning(key, selected_, Count());
+    switch (meaning.kind) {
+    case TListKey::Row:
+        if (meaning.row != 0) Select(meaning.row);
         return {};
-    case vk::kPageDown:
-    case vk::kEnd:
-    case vk::kNumpad0 + 1:
-    case vk::kNumpad0 + 3:
-        Select(count);
-        return {};
-    case vk::kUp:
-    case vk::kNumpad0 + 8:
-        if (count > 0) Select(selected_ <= 1 ? count : selected_ - 1);
-        return {};
-    case vk::kDown:
-    case vk::kNumpad0 + 2:
-        if (count > 0) Select(selected_ >= count ? 1 : selected_ + 1);
-        return {};
-    case vk::kEnter:
-    case vk::kSpace:
+    case TListKey::Ok:
         return Ok();
-    case vk::kBackspace:
-    case vk::kDelete:
+    case TListKey::Delete:
         return Delete();
-    case vk::kEscape:
+    case TListKey::Back:
         return Answer(TCharStep::Closed);
-    default:
+    case TListKey::None:
         return {};
     }
+    return {};
 }
 
 TCharAnswer TCharChoice::Ok() const {

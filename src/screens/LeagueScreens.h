@@ -63,8 +63,8 @@ private:
     void KeepSelectionVisible();
 
     TSaveList saves_;
-    int selected_ = 0, hovered_ = 0, scroll_ = 0, lastClicked_ = 0;
-    std::uint32_t lastClickMs_ = 0;
+    int selected_ = 0, hovered_ = 0, scroll_ = 0;
+    TDoubleClick clicks_;
 };
 
 // What the league screens share: the character choice, the character loaded and what
