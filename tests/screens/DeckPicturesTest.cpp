@@ -11,6 +11,7 @@
 #include "platform/GLDevice.h"
 #include "platform/GoldenPictures.h"
 #include "screens/DeckScreens.h"
+#include "screens/LeagueScreens.h"
 #include "screens/styles.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,14 @@ protected:
         LoadDeckList(state.list, kCustomDeckFile, kDefaultDeckFile);
         editor = std::make_unique<TDeckEditorScene>(state);
         choice = std::make_unique<TChooseDeckScene>(state);
+        // Every window the start-up script places must exist, or its buttons land in the last one.
+        chooseChar = std::make_unique<TChooseCharScene>(league);
+        newName = std::make_unique<TNewNameScene>(league);
         CmdRunScript("scripts\\init.txt", false);
     }
     ~DeckPictures() override {
+        newName.reset();
+        chooseChar.reset();
         editor.reset();
         choice.reset();
         UIReset();
@@ -64,6 +70,9 @@ protected:
     TDeckScreenState state;
     std::unique_ptr<TDeckEditorScene> editor;
     std::unique_ptr<TChooseDeckScene> choice;
+    TLeagueScreenState league;
+    std::unique_ptr<TChooseCharScene> chooseChar;
+    std::unique_ptr<TNewNameScene> newName;
 };
 
 TEST_F(DeckPictures, ChoiceWindowWithItsRowsAndSelection) {
