@@ -139,6 +139,9 @@ void TChooseCharScene::Show() {
     if (auto* title = dynamic_cast<TUILabel*>(FindControl(kCharWindow.title)))
         title->caption = "^Choose character^";
     if (TUIControl* window = FindControl(kCharWindow.window)) SetFocusTo(window);
+    // The rows scroll with the wheel; the bar shows only over a longer list, as in the deck choice.
+    if (TUIControl* bar = FindControl(kCharWindow.scroll))
+        bar->visible = state_.choice.Count() > kChoiceVisibleRows;
 }
 
 void TChooseCharScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
