@@ -42,11 +42,53 @@ int EntryAt(const TCardArea& area, int scroll, std::size_t count, int x, int y) 
 
 } // namespace
 
+// ---- Lists of rows
+
+TListKeyMeaning ListKeyMeaning(int key, int selectedRow, int rows) {
+    const auto row = [](int r) { return TListKeyMeaning{TListKey::Row, r}; };
+    switch (key) {
+    case vk::kPageUp:
+    case vk::kHome:
+    case vk::kNumpad0 + 7:
+    case vk::kNumpad0 + 9:
+        return row(rows > 0 ? 1 : 0);
+    case vk::kPageDown:
+    case vk::kEnd:
+    case vk::kNumpad0 + 1:
+    case vk::kNumpad0 + 3:
+        return row(rows);
+    case vk::kUp:
+    case vk::kNumpad0 + 8:
+        return row(rows == 0 ? 0 : selectedRow <= 1 ? rows : selectedRow - 1);
+    case vk::kDown:
+    case vk::kNumpad0 + 2:
+        return row(rows == 0 ? 0 : selectedRow >= rows || selectedRow == 0 ? 1 : selectedRow + 1);
+    case vk::kEnter:
+    case vk::kSpace:
+        return {TListKey::Ok, 0};
+    case vk::kBackspace:
+    case vk::kDelete:
+        return {TListKey::Delete, 0};
+    case vk::kEscape:
+        return {TListKey::Back, 0};
+    default:
+        return {};
+    }
+}
+
+bool TDoubleClick::Click(int row, std::uint32_t ms) {
+    const bool twice = row == last_ && ms - lastMs_ <= kDoubleClickMs;
+    last_ = twice ? 0 : row;
+    lastMs_ = ms;
+    return twice;
+}
+
 // ---- Deck choice
 
 void TDeckChoice::Open(TChoiceSetup setup) {
     setup_ = std::move(setup);
-    selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+    selected_ = hovered_ = scroll_ = 0;
+    clicks_.Forget();
     mentalPowerKnown_ = false;
 }
 
@@ -86,47 +128,28 @@ void TDeckChoice::KeepSelectionVisible() {
 TChoiceAnswer TDeckChoice::Click(int y, std::uint32_t ms) {
     const int number = DeckAt(y);
     if (number == 0) return {};
-    const bool twice = number == lastClicked_ && ms - lastClickMs_ <= kDoubleClickMs;
     selected_ = number;
-    lastClicked_ = twice ? 0 : number;
-    lastClickMs_ = ms;
-    return twice ? Ok() : TChoiceAnswer{};
+    return clicks_.Click(number, ms) ? Ok() : TChoiceAnswer{};
 }
 
 TChoiceAnswer TDeckChoice::Key(int key) {
+    // Rows count from the newest deck at the top.
     const int count = list_.count;
-    switch (key) {
-    case vk::kPageUp:
-    case vk::kHome:
-    case vk::kNumpad0 + 7:
-    case vk::kNumpad0 + 9:
-        Select(count);
+    const TListKeyMeaning meaning = ListKeyMeaning(key, selected_ == 0 ? 0 : count - selected_ + 1, count);
+    switch (meaning.kind) {
+    case TListKey::Row:
+        if (meaning.row != 0) Select(count - meaning.row + 1);
         return {};
-    case vk::kPageDown:
-    case vk::kEnd:
-    case vk::kNumpad0 + 1:
-    case vk::kNumpad0 + 3:
-        Select(1);
-        return {};
-    case vk::kUp:
-    case vk::kNumpad0 + 8:
-        if (count > 0) Select(selected_ >= count ? 1 : selected_ + 1);
-        return {};
-    case vk::kDown:
-    case vk::kNumpad0 + 2:
-        if (count > 0) Select(selected_ <= 1 ? count : selected_ - 1);
-        return {};
-    case vk::kEnter:
-    case vk::kSpace:
+    case TListKey::Ok:
         return Ok();
-    case vk::kBackspace:
-    case vk::kDelete:
+    case TListKey::Delete:
         return Delete();
-    case vk::kEscape:
+    case TListKey::Back:
         return Back();
-    default:
+    case TListKey::None:
         return {};
     }
+    return {};
 }
 
 void TDeckChoice::Wheel(int delta) {
@@ -191,7 +214,8 @@ TChoiceAnswer TDeckChoice::ConfirmDelete() {
         !refusal.empty()) {
         return Refusal(refusal);
     }
-    selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+    selected_ = hovered_ = scroll_ = 0;
+    clicks_.Forget();
     TChoiceAnswer answer;
     answer.step = TChoiceStep::Deleted;
     answer.number = number;
@@ -210,7 +234,8 @@ void TDeckChoice::ReceiveDeckList(const TServerDeckList& received, const TDeckLi
     ApplyServerDeckList(list_, *server_, onlineDefaults, received);
     ReceiveMentalPower(received.mentalPower);
     mentalPowerKnown_ = true;
-    selected_ = hovered_ = scroll_ = lastClicked_ = 0;
+    selected_ = hovered_ = scroll_ = 0;
+    clicks_.Forget();
 }
 
 void TDeckChoice::ReceiveMentalPower(std::uint16_t mentalPower) {

@@ -31,6 +31,27 @@ inline constexpr int kChoiceVisibleRows = 8;
 // Two clicks on one row at most this far apart choose it.
 inline constexpr std::uint32_t kDoubleClickMs = 500;
 
+// What a key means in a list of rows numbered from 1 at the top: a row to select (first,
+// last, the one above or below, both wrapping), or a command.
+enum class TListKey { None, Row, Ok, Delete, Back };
+struct TListKeyMeaning {
+    TListKey kind = TListKey::None;
+    int row = 0; // Row: the row to select (0 in an empty list)
+};
+TListKeyMeaning ListKeyMeaning(int key, int selectedRow, int rows);
+
+// Tells a double click on a row: a second click on the same row within 500 ms.
+class TDoubleClick {
+public:
+    // A click on row (not 0) at ms; true when it completes a double click.
+    bool Click(int row, std::uint32_t ms);
+    void Forget() { last_ = 0; }
+
+private:
+    int last_ = 0;
+    std::uint32_t lastMs_ = 0;
+};
+
 // What a scene does after a command of the deck choice.
 enum class TChoiceStep {
     Nothing,    // ignored: no deck, or online before the mental power has arrived
@@ -126,8 +147,7 @@ private:
     int selected_ = 0;
     int hovered_ = 0;
     int scroll_ = 0;
-    int lastClicked_ = 0;
-    std::uint32_t lastClickMs_ = 0;
+    TDoubleClick clicks_;
     bool mentalPowerKnown_ = false;
 };
 

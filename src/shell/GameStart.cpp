@@ -16,7 +16,9 @@
 #include "screens/CardPaint.h"
 #include "screens/CombatScreen.h"
 #include "screens/ConsoleScene.h"
+#include "screens/DeckScreens.h"
 #include "screens/HelpScreen.h"
+#include "screens/LeagueScreens.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 #include "shell/StartChecks.h"
@@ -125,6 +127,10 @@ void StartQuickDuel(const TStartOptions& options, std::span<const std::unique_pt
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
     screens.push_back(std::make_unique<TCombatScene>());
+    screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());
     return screens;

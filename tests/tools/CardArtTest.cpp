@@ -167,7 +167,7 @@ TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
         EXPECT_EQ(test::ReadBytes(entry.path()), test::ReadBytes(built)) << built;
         ++compared;
     }
-    EXPECT_EQ(compared, kCardCount + 9u + 20u + 34u + 19u);
+    EXPECT_EQ(compared, kCardCount + 9u + 20u + 41u + 19u);
 }
 
 TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {
@@ -222,6 +222,11 @@ TEST(StyleRecipes, RefusesBadRecipesNamingTheLine) {
          "line 1: bad value \"10,10,,20\" for \"text\""},
         {"windows/a: window width=200 height=100 text=10,10,20,20 well=190,10,20",
          "line 1: \"windows/a\" has a panel outside the window"},
+        {"DeckEditor/a: wells width=200 height=100 areas=0,0,10,10,0,0,10,10,0,0,10,10,150,0,60,10",
+         "line 1: \"DeckEditor/a\" has a well outside the picture"},
+        {"DeckEditor/a: wells width=200 height=100 areas=0,0,10,10",
+         "line 1: bad value \"0,0,10,10\" for \"areas\""},
+        {"DeckEditor/a: strip width=384 height=56 lit=5", "line 1: bad value \"5\" for \"lit\""},
         {"stylemain/a: faces width=64 height=32\nstylemain/a_over: checkbox size=20",
          "\"stylemain/a_over\" is painted twice"},
     };

@@ -571,6 +571,63 @@ TSurface BookSkin(int w, int h, const std::vector<int>& page) {
     return s;
 }
 
+// A screen's panels: on a transparent picture, one dark well per rectangle with a
+// gold rim and corner studs, over a soft shadow, for lists and labels to lie in.
+TSurface Wells(int w, int h, const std::vector<int>& areas) {
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    for (std::size_t i = 0; i + 3 < areas.size(); i += 4) {
+        const double x = areas[i], y = areas[i + 1], aw = areas[i + 2], ah = areas[i + 3];
+        Shadow(cr, x + 3, y + 4, aw, ah, 8, 5, 0.45);
+        RoundedRect(cr, x, y, aw, ah, 8);
+        Rgb(cr, 0.04, 0.03, 0.05, 0.72);
+        cairo_fill(cr);
+        RoundedRect(cr, x + 0.5, y + 0.5, aw - 1, ah - 1, 8);
+        Rgb(cr, 0.80, 0.64, 0.34, 0.95);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        RoundedRect(cr, x + 4.5, y + 4.5, aw - 9, ah - 9, 5);
+        Rgb(cr, 0.45, 0.34, 0.18, 0.7);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        for (const double sx : {x + 2, x + aw - 2})
+            for (const double sy : {y + 2, y + ah - 2}) Stud(cr, sx, sy, 4);
+    }
+    cairo_destroy(cr);
+    return s;
+}
+
+// The element strip behind four buttons: a gold-rimmed bar with four sockets, the
+// socket `lit` (1..4: fire, water, air, earth) glowing in its element's colour.
+TSurface ElementStrip(int w, int h, int lit) {
+    static constexpr double kColours[4][3] = {
+        {1.0, 0.42, 0.16}, {0.30, 0.62, 1.0}, {0.92, 0.92, 0.70}, {0.45, 0.85, 0.30}};
+    TSurface s = NewSurface(w, h);
+    cairo_t* cr = cairo_create(s.get());
+    Shadow(cr, 3, 4, w - 6, h - 6, 10, 3, 0.4);
+    Plate(cr, 1, 1, w - 6, h - 6, 10);
+    const double cell = (w - 6) / 4.0;
+    for (int k = 0; k < 4; ++k) {
+        const double x = 1 + k * cell + 4, y = 5, cw = cell - 8, ch = h - 14;
+        const double* c = kColours[k];
+        if (k + 1 == lit) {
+            Halo(cr, x, y, cw, ch, 6, 4, c[0], c[1], c[2], 1.0);
+            RoundedRect(cr, x, y, cw, ch, 6);
+            Rgb(cr, c[0], c[1], c[2], 0.55);
+        } else {
+            RoundedRect(cr, x, y, cw, ch, 6);
+            Rgb(cr, c[0] * 0.25, c[1] * 0.25, c[2] * 0.25, 0.6);
+        }
+        cairo_fill(cr);
+        RoundedRect(cr, x + 0.5, y + 0.5, cw - 1, ch - 1, 6);
+        Rgb(cr, 0.80, 0.64, 0.34, k + 1 == lit ? 1.0 : 0.6);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    return s;
+}
+
 // One frame of the waiting animation: eight gold beads around a rune, a light running
 // round them once in `frames` frames with a fading tail.
 TSurface Spinner(int size, int frame, int frames) {
@@ -687,6 +744,18 @@ void PaintOne(const TArtRecipe& r, std::vector<TStylePicture>& out) {
         if (page[0] < 8 || 2 * (page[0] + page[2]) > w || page[1] < 8 || page[1] + page[3] + 8 > h)
             Fail(r, "\"" + name + "\" has a page outside the window or across its middle");
         Add(out, name, BookSkin(w, h, page));
+    } else if (r.motif == "wells") {
+        CheckKeys(r, {"width", "height", "areas"});
+        const int w = Number(r, "width", 64, 1024), h = Number(r, "height", 64, 768);
+        const std::vector<int> areas = Numbers(r, "areas", 16);
+        for (std::size_t i = 0; i < areas.size(); i += 4)
+            if (areas[i] + areas[i + 2] > w || areas[i + 1] + areas[i + 3] > h)
+                Fail(r, "\"" + name + "\" has a well outside the picture");
+        Add(out, name, Wells(w, h, areas));
+    } else if (r.motif == "strip") {
+        CheckKeys(r, {"width", "height", "lit"});
+        Add(out, name,
+            ElementStrip(Number(r, "width", 64, 1024), Number(r, "height", 24, 128), Number(r, "lit", 1, 4)));
     } else {
         Fail(r, "\"" + r.motif + "\" is not a kind of style picture");
     }
