@@ -13,7 +13,12 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "duel/SmartHints.h"
+#include "screens/CombatResult.h"
 #include "screens/ConsoleScene.h"
+#include "screens/MessageBox.h"
+#include "screens/SmartHintWindow.h"
+#include "screens/WaitingBox.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 
@@ -93,6 +98,10 @@ void LoadUI(TROZazo8& game) {
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TMessageScene>());
+    screens.push_back(std::make_unique<TWaitingScene>());
+    screens.push_back(std::make_unique<TSmartHintScene>(GlobalSmartHints()));
+    screens.push_back(std::make_unique<TCombatResultScene>());
     return screens;
 }
 
