@@ -33,6 +33,7 @@ void MarkWin() {
 
 TCombatResultScene::TCombatResultScene()
     : TWindowScene("COMBATRESULT", kCombatResultZOrder, "COMBATRESULT\\WND", "images\\windows\\message") {
+    MakeRootNow();
     SetStatus(ssFrozen);
 }
 

@@ -23,6 +23,7 @@ int HideStyle() {
 } // namespace
 
 TMessageScene::TMessageScene() : TWindowScene("MESSAGE", kMessageZOrder, "MESSAGE\\WND", "images\\windows\\message") {
+    MakeRootNow();
     SetStatus(ssFrozen);
     theBox = this;
 }

@@ -16,7 +16,6 @@ TWindowScene::TWindowScene(std::string_view sceneName, std::int32_t z, std::stri
     : TUIScene(sceneName, 0), windowName_(windowName), picture_(imagePicture) {
     zOrder = z;
     transparent = true;
-    MakeRootNow();
     EventSubscribe(
         "UI\\" + Name(), this,
         [this](std::string_view name, std::int32_t tag) {

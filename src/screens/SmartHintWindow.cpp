@@ -53,6 +53,7 @@ std::vector<std::string> HintLines(std::string_view fileText, std::int32_t value
 
 TSmartHintScene::TSmartHintScene(TSmartHints& hints)
     : TWindowScene("SmartHint", kSmartHintZOrder, "SMARTHINT\\WND", "images\\windows\\smarthint"), hints_(hints) {
+    MakeRootNow();
     SetStatus(ssFrozen);
     theWindow = this;
 }

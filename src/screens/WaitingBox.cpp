@@ -22,6 +22,7 @@ TWaitingScene* theBox = nullptr; // the box the free functions open
 
 TWaitingScene::TWaitingScene()
     : TWindowScene("Network", kWaitingZOrder, "Network\\WND", "images\\windows\\Connection") {
+    MakeRootNow();
     SetStatus(ssFrozen);
     const int format = StyleFormats().trueColorAlpha;
     for (int i = 0; i < kWaitingFrames; ++i)

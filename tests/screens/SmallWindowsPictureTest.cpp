@@ -39,7 +39,6 @@ TEST_F(SmallWindows, PicturesOfTheWindows) {
         RunEffects();
         Pass(16);
         EXPECT_EQ(CompareWithGolden(c.golden, Around(Frame(), Rect(c.window), 24), 2, kGoldenFolder), "");
-        Key(dynamic_cast<TUIScene&>(*game_->Scenes().back()), kVkEscape);
         for (TGameScene* s : Scenes())
             if (auto* w = dynamic_cast<TWindowScene*>(s); w != nullptr && w->status == ssActive)
                 TShowWindowEffect::Start(*w, 2, wkHide, 100);

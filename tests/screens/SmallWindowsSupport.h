@@ -114,18 +114,19 @@ public:
         game_->LoopPass();
         EventProcessQueue(); // the windows' handlers, as the control thread runs them
     }
-    // Passes of 16 ms until no scene has an effect (at most 2 s).
+    // Passes of 100 ms until no scene has an effect (at most 2 s); few passes, as each one draws.
     void RunEffects() {
-        for (int i = 0; i < 125; ++i) {
-            Pass(16);
+        for (int i = 0; i < 20; ++i) {
+            Pass(100);
             bool any = false;
             for (TGameScene* s : game_->Scenes()) any = any || s->Effect() != nullptr;
             if (!any) return;
         }
         ADD_FAILURE() << "effects did not end";
     }
-    // A left click at the middle of a control, as the game object reports it.
-    void Click(std::string_view control) {
+    // A left click at the middle of a control, as the game object reports it; without pass
+    // its answer waits in the queue.
+    void Click(std::string_view control, bool pass = true) {
         TUIRect r;
         {
             TUIGuard guard;
@@ -137,7 +138,7 @@ public:
         EventSignal("Mouse\\Move", MouseTag((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         EventSignal("Mouse\\BtnDown\\Left", 1);
         EventSignal("Mouse\\BtnUp\\Left", 1);
-        Pass(16);
+        if (pass) Pass(16);
     }
     // A key pressed while scene holds the keys (Windows key code), as the game object reports it.
     void Key(TUIScene& scene, std::int32_t vk) {

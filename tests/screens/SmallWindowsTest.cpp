@@ -47,7 +47,7 @@ TEST_F(SmallWindows, MessageLinesStandAroundTheCentreAndTheBoxIsCentredOrPlaced)
         EXPECT_TRUE(Shown("MESSAGE\\OK"));
         EXPECT_FALSE(Shown("MESSAGE\\YES"));
         EXPECT_FALSE(Shown("MESSAGE\\NO"));
-        EXPECT_EQ(ModalStackText(), "ModalStack: (MESSAGE) #0");
+        EXPECT_EQ(ModalStackText(), "ModalStack: (MESSAGE\\WND) #0");
         Click("MESSAGE\\OK");
         ExpectAllClosed(*this, {message_.get()});
     }
@@ -77,8 +77,9 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
         // a click and a key queued together: the box is answered once
         {"click then Enter", true,
          [](SmallWindows& t) {
-             t.Click("MESSAGE\\NO");
-             t.Key(*t.message_, kVkEnter);
+             t.Click("MESSAGE\\NO", false);
+             EventSignal("UI\\MESSAGE\\KeyDown", kVkEnter);
+             t.Pass(16);
          },
          {"Test\\No 0"}},
     };
@@ -93,7 +94,7 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
             ShowMessageBox("Not enough mana", "Test\\Ok");
         EXPECT_EQ(Shown("MESSAGE\\OK"), !c.question);
         EXPECT_EQ(Shown("MESSAGE\\YES"), c.question);
-        EXPECT_EQ(ModalStackText(), "ModalStack: COMBATRESULT > (MESSAGE) #1");
+        EXPECT_EQ(ModalStackText(), "ModalStack: COMBATRESULT\\WND > (MESSAGE\\WND) #1");
         EXPECT_FALSE(result_->TakesKeys());
         RunEffects();
         Answers();
@@ -105,7 +106,7 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
             Click("MESSAGE\\OK");
             Answers();
         }
-        EXPECT_EQ(ModalStackText(), "ModalStack: (COMBATRESULT) #0");
+        EXPECT_EQ(ModalStackText(), "ModalStack: (COMBATRESULT\\WND) #0");
         EXPECT_TRUE(result_->TakesKeys());
         TShowWindowEffect::Start(*result_, 2, wkHide, 100);
         ExpectAllClosed(*this, {message_.get(), result_.get()});
@@ -129,7 +130,7 @@ TEST_F(SmallWindows, AnEmptyAnswerEventSignalsNothingAndANewBoxReplacesTheAnswer
 TEST_F(SmallWindows, WaitingBoxAnimatesAndCancelSignalsOnce) {
     ShowWaitingBox("Connecting to the server...~Please wait", "Test\\Cancel");
     RunEffects();
-    EXPECT_EQ(ModalStackText(), "ModalStack: (Network) #0");
+    EXPECT_EQ(ModalStackText(), "ModalStack: (Network\\WND) #0");
     const TUIRect window = Rect("Network\\WND");
     EXPECT_EQ(window.left, (1024 - 440) / 2);
     EXPECT_EQ(window.top, (743 - 176) / 2);
@@ -138,7 +139,7 @@ TEST_F(SmallWindows, WaitingBoxAnimatesAndCancelSignalsOnce) {
     // showing it again while it is up changes the text and keeps one place in the stack
     ShowWaitingBox("Searching for games", "Test\\Cancel2");
     RunEffects();
-    EXPECT_EQ(ModalStackText(), "ModalStack: (Network) #0");
+    EXPECT_EQ(ModalStackText(), "ModalStack: (Network\\WND) #0");
     EXPECT_EQ(Rect("Network\\LABEL1").top - window.top, 65);
     EXPECT_FALSE(Shown("Network\\LABEL2"));
     Click("Network\\Cancel");
@@ -197,7 +198,7 @@ TEST_F(SmallWindows, HintShowsItsTextClearsItsFlagsAndEachKeyCloses) {
         EXPECT_TRUE(hints_.Flag(kHintSacrifice));
         ASSERT_FALSE(hint_->Lines().empty());
         EXPECT_EQ(hint_->Lines()[1], "It costs 5 mana.");
-        EXPECT_EQ(ModalStackText(), "ModalStack: (SmartHint) #0");
+        EXPECT_EQ(ModalStackText(), "ModalStack: (SMARTHINT\\WND) #0");
         RunEffects();
         EXPECT_TRUE(Answers().empty());
         c.close(*this);
