@@ -17,6 +17,8 @@ constexpr std::uint32_t kTextColour = 0xE0FFFFC0;
 constexpr std::array<std::uint8_t, 2> kNewDuelMessage = {0, 20};
 constexpr std::string_view kWinMarker = "inf\\waswin.dmr";
 
+TCombatResultScene* theWindow = nullptr; // the window ShowDuelResult opens
+
 // Remembers that the player has won once (the smart hints stop for good).
 void MarkWin() {
     const std::filesystem::path path = UserPath(kWinMarker);
@@ -35,6 +37,11 @@ TCombatResultScene::TCombatResultScene()
     : TWindowScene("COMBATRESULT", kCombatResultZOrder, "COMBATRESULT\\WND", "images\\windows\\message") {
     MakeRootNow();
     SetStatus(ssFrozen);
+    theWindow = this;
+}
+
+TCombatResultScene::~TCombatResultScene() {
+    if (theWindow == this) theWindow = nullptr;
 }
 
 void TCombatResultScene::BuildUI(TUIControl& root) {
@@ -106,7 +113,8 @@ void TCombatResultScene::NewDuel() {
 }
 
 void TCombatResultScene::PeerMessage(std::span<const std::uint8_t> message) {
-    if (closed_ || !std::equal(message.begin(), message.end(), kNewDuelMessage.begin(), kNewDuelMessage.end()))
+    if (closed_ ||
+        !std::equal(message.begin(), message.end(), kNewDuelMessage.begin(), kNewDuelMessage.end()))
         return;
     if (rematch_ == 1) return StartNextDuel();
     rematch_ = 2;
@@ -126,6 +134,16 @@ void TCombatResultScene::StartNextDuel() {
     rematch_ = 0;
     Hide(2, 300);
     SignalAnswer(result_.newDuelEvent);
+}
+
+void ShowDuelResult(TDuelResult result) {
+    if (theWindow != nullptr) return theWindow->Open(std::move(result));
+    ConsoleImportant(Translate(result.winnerName + " ^wins!^"), 0);
+    SignalAnswer(result.doneEvent);
+}
+
+void DuelResultPeerMessage(std::span<const std::uint8_t> message) {
+    if (theWindow != nullptr) theWindow->PeerMessage(message);
 }
 
 } // namespace dm

@@ -17,10 +17,10 @@ inline constexpr std::int32_t kCombatResultZOrder = 900;
 
 // What the window needs of the duel that ended and of its caller.
 struct TDuelResult {
-    std::string winnerName; // may hold translation markers
-    bool localWon = false;  // a local player won: the marker "inf\waswin.dmr" is written
-    std::string doneEvent;     // signalled after OK (back to the menu); none when empty
-    std::string newDuelEvent;  // signalled to start the next duel; none when empty
+    std::string winnerName;   // may hold translation markers
+    bool localWon = false;    // a local player won: the marker "inf\waswin.dmr" is written
+    std::string doneEvent;    // signalled after OK (back to the menu); none when empty
+    std::string newDuelEvent; // signalled to start the next duel; none when empty
     // The local-network peer, when the duel had one: sends a message to it, and drops the connection.
     std::function<void(std::span<const std::uint8_t>)> sendToPeer;
     std::function<void()> dropConnection;
@@ -31,6 +31,7 @@ public:
     // Makes "COMBATRESULT\WND" from "images\windows\message" with "COMBATRESULT\LABEL" and the
     // buttons OK, OK2 and NEWDUEL.
     TCombatResultScene();
+    ~TCombatResultScene() override;
     std::string_view ClassName() const override { return "TCombatResultScene"; }
 
     // Opens the window at the end of a duel: writes the win marker, signals
@@ -57,5 +58,10 @@ private:
     bool closed_ = true;
     int rematch_ = 0;
 };
+
+// The game's result window (made at start-up); without one the done event is signalled at once.
+void ShowDuelResult(TDuelResult result);
+// Hands a local-network peer's message to the game's result window.
+void DuelResultPeerMessage(std::span<const std::uint8_t> message);
 
 } // namespace dm

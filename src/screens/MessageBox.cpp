@@ -22,7 +22,8 @@ int HideStyle() {
 
 } // namespace
 
-TMessageScene::TMessageScene() : TWindowScene("MESSAGE", kMessageZOrder, "MESSAGE\\WND", "images\\windows\\message") {
+TMessageScene::TMessageScene()
+    : TWindowScene("MESSAGE", kMessageZOrder, "MESSAGE\\WND", "images\\windows\\message") {
     MakeRootNow();
     SetStatus(ssFrozen);
     theBox = this;
@@ -42,7 +43,8 @@ void TMessageScene::BuildUI(TUIControl& root) {
         label->visible = false;
     }
     // The script gives the buttons their captions and may move them.
-    const std::pair<const char*, int> buttons[] = {{"MESSAGE\\OK", 201}, {"MESSAGE\\YES", 127}, {"MESSAGE\\NO", 275}};
+    const std::pair<const char*, int> buttons[] = {
+        {"MESSAGE\\OK", 201}, {"MESSAGE\\YES", 127}, {"MESSAGE\\NO", 275}};
     for (const auto& [name, x] : buttons) {
         auto* button = UICreate<TUIButton>(&root, x, 168, 128, 32, name, "", 1);
         button->style = 2;
@@ -107,7 +109,8 @@ void ShowMessageBox(std::string_view text, std::string_view okEvent, int x, int 
     theBox->ShowMessage(text, okEvent, x, y);
 }
 
-void ShowQuestionBox(std::string_view text, std::string_view yesEvent, std::string_view noEvent, int x, int y) {
+void ShowQuestionBox(std::string_view text, std::string_view yesEvent, std::string_view noEvent, int x,
+                     int y) {
     if (theBox == nullptr) return ConsoleImportant("Question: " + std::string(text), 0);
     theBox->ShowQuestion(text, yesEvent, noEvent, x, y);
 }

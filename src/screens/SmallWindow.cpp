@@ -2,8 +2,8 @@
 #include "screens/SmallWindow.h"
 
 #include "engine/stdEffects.h"
-#include "engine2/engineTools.h"
 #include "engine2/UIrender.h"
+#include "engine2/engineTools.h"
 #include "foundation/EventMan.h"
 #include "foundation/Structs.h"
 #include "foundation/UDict.h"

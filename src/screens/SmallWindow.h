@@ -1,8 +1,8 @@
 // What the small modal windows share (message box, waiting box, smart hint,
 // duel result): a UI scene whose root is a skinned window drawn from a large
 // picture and sized by it, made at once so that the start-up script can place
-// the controls (each window calls MakeRootNow once it is constructed); centring, the modal show and hide effects, a queued handler for
-// the scene's own events, text lines spread over labels, and the Windows key
+// the controls (each window calls MakeRootNow once it is constructed); centring, the modal show and hide
+// effects, a queued handler for the scene's own events, text lines spread over labels, and the Windows key
 // codes the scene key events carry. Relies on EngineCls (TUIScene), stdEffects
 // (window effects and the modal stack), the UI toolkit, the translation
 // dictionary and the style pictures' format classes.

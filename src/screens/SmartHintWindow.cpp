@@ -43,8 +43,9 @@ std::vector<std::string> HintLines(std::string_view fileText, std::int32_t value
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ReplaceAll(line, "*cost*", std::to_string(value));
         if (line.find("*card*") != std::string::npos)
-            ReplaceAll(line, "*card*", value >= 0 && value <= kCardCount ? CardInfo(static_cast<CardId>(value)).name
-                                                                          : std::string_view());
+            ReplaceAll(line, "*card*",
+                       value >= 0 && value <= kCardCount ? CardInfo(static_cast<CardId>(value)).name
+                                                         : std::string_view());
         lines.push_back(Translate(line));
         start = end + 1;
     }
@@ -52,7 +53,8 @@ std::vector<std::string> HintLines(std::string_view fileText, std::int32_t value
 }
 
 TSmartHintScene::TSmartHintScene(TSmartHints& hints)
-    : TWindowScene("SmartHint", kSmartHintZOrder, "SMARTHINT\\WND", "images\\windows\\smarthint"), hints_(hints) {
+    : TWindowScene("SmartHint", kSmartHintZOrder, "SMARTHINT\\WND", "images\\windows\\smarthint"),
+      hints_(hints) {
     MakeRootNow();
     SetStatus(ssFrozen);
     theWindow = this;

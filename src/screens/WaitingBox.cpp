@@ -87,7 +87,8 @@ void TWaitingScene::RenderAfterUI(TDXPainter8& painter) {
         place = animation->GetGlobalRect();
     }
     TDxManagedTexture* frame = frames_[static_cast<std::size_t>(FrameAt(ClockTick32()) - 1)];
-    if (frame != nullptr) painter.DrawImage(place.left + kFrameLeft, place.top + kFrameTop, *frame, kWindowColour);
+    if (frame != nullptr)
+        painter.DrawImage(place.left + kFrameLeft, place.top + kFrameTop, *frame, kWindowColour);
 }
 
 void ShowWaitingBox(std::string_view text, std::string_view cancelEvent) {

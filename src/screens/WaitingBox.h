@@ -33,7 +33,9 @@ public:
     void HideWaiting();
 
     // The animation picture (1..19) drawn at a tick count.
-    static int FrameAt(std::uint32_t tick) { return static_cast<int>(tick / kWaitingFrameMs % kWaitingFrames) + 1; }
+    static int FrameAt(std::uint32_t tick) {
+        return static_cast<int>(tick / kWaitingFrameMs % kWaitingFrames) + 1;
+    }
 
 protected:
     void BuildUI(TUIControl& root) override;

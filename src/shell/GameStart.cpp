@@ -2,6 +2,7 @@
 #include "shell/GameStart.h"
 
 #include "audio/Sound.h"
+#include "duel/SmartHints.h"
 #include "engine/SdlGameWindow.h"
 #include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
@@ -13,7 +14,6 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "duel/SmartHints.h"
 #include "screens/CombatResult.h"
 #include "screens/ConsoleScene.h"
 #include "screens/MessageBox.h"

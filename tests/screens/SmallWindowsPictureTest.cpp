@@ -22,7 +22,9 @@ TEST_F(SmallWindows, PicturesOfTheWindows) {
     };
     const TCase cases[] = {
         {"smallwin_question", "MESSAGE\\WND",
-         [](SmallWindows&) { ShowQuestionBox("^Do you really want to surrender?^~^The duel counts as lost.^", "", ""); }},
+         [](SmallWindows&) {
+             ShowQuestionBox("^Do you really want to surrender?^~^The duel counts as lost.^", "", "");
+         }},
         {"smallwin_waiting", "Network\\WND",
          [](SmallWindows&) { ShowWaitingBox("^Searching for games^~^on the local network...^", ""); }},
         {"smallwin_hint", "SMARTHINT\\WND",
@@ -31,7 +33,9 @@ TEST_F(SmallWindows, PicturesOfTheWindows) {
              EXPECT_EQ(t.hint_->Lines().size(), 7u);
          }},
         {"smallwin_result", "COMBATRESULT\\WND",
-         [](SmallWindows& t) { t.result_->Open(TDuelResult{"^Player^", false, "", "", {}, {}}); }},
+         [](SmallWindows& t) {
+             t.result_->Open(TDuelResult{"^Player^", false, "", "", {}, {}});
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.golden);

@@ -5,18 +5,23 @@
 // mouse events and scene key events.
 #pragma once
 
+#include "duel/CardCatalogue.h"
+#include "duel/SmartHints.h"
 #include "engine/EventLog.h"
+#include "engine/GameInput.h"
 #include "engine/SdlGameWindow.h"
 #include "engine/rozazo8.h"
 #include "engine/stdEffects.h"
 #include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
-#include "engine/GameInput.h"
+#include "engine2/DxImages8.h"
 #include "engine2/Painter8.h"
+#include "engine2/RecordingDevice.h"
 #include "engine2/UIClasses.h"
 #include "foundation/CmdProc.h"
 #include "foundation/Console.h"
 #include "foundation/EventMan.h"
+#include "foundation/UDict.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GoldenPictures.h"
@@ -28,12 +33,6 @@
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 #include "support/TestSupport.h"
-#include "duel/CardCatalogue.h"
-#include "engine2/DxImages8.h"
-#include "engine2/RecordingDevice.h"
-#include "foundation/UDict.h"
-
-#include "duel/SmartHints.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -75,7 +75,8 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
         {"Space answers Yes", true, key(kVkSpace), {"Test\\Yes 0"}},
         {"Escape answers No", true, key(kVkEscape), {"Test\\No 0"}},
         // a click and a key queued together: the box is answered once
-        {"click then Enter", true,
+        {"click then Enter",
+         true,
          [](SmallWindows& t) {
              t.Click("MESSAGE\\NO", false);
              EventSignal("UI\\MESSAGE\\KeyDown", kVkEnter);
@@ -155,8 +156,9 @@ TEST_F(SmallWindows, WaitingBoxAnimatesAndCancelSignalsOnce) {
 }
 
 TEST(WaitingAnimation, OnePicturePer120MsRoundAllNineteen) {
-    const std::pair<std::uint32_t, int> cases[] = {{0, 1}, {119, 1}, {120, 2}, {18 * 120, 19}, {19 * 120, 1},
-                                                   {0xFFFFFFFF, static_cast<int>(0xFFFFFFFFu / 120 % 19) + 1}};
+    const std::pair<std::uint32_t, int> cases[] = {
+        {0, 1},         {119, 1},      {120, 2},
+        {18 * 120, 19}, {19 * 120, 1}, {0xFFFFFFFF, static_cast<int>(0xFFFFFFFFu / 120 % 19) + 1}};
     for (const auto& [tick, frame] : cases) EXPECT_EQ(TWaitingScene::FrameAt(tick), frame) << tick;
 }
 
@@ -225,7 +227,7 @@ void OpenResult(SmallWindows& t, bool won, std::vector<std::vector<std::uint8_t>
     if (sent != nullptr)
         r.sendToPeer = [sent](std::span<const std::uint8_t> m) { sent->emplace_back(m.begin(), m.end()); };
     if (drops != nullptr) r.dropConnection = [drops] { ++*drops; };
-    t.result_->Open(std::move(r));
+    ShowDuelResult(std::move(r));
     t.RunEffects();
 }
 
@@ -264,7 +266,7 @@ TEST_F(SmallWindows, ALocalNetworkRematchStartsOneDuelWhicheverSideAsksFirst) {
         Answers();
         const std::vector<std::uint8_t> ask = {0, 20};
         if (peerFirst) {
-            result_->PeerMessage(ask);
+            DuelResultPeerMessage(ask);
             EXPECT_EQ(result_->RematchState(), 2);
             Click("COMBATRESULT\\NEWDUEL");
         } else {
@@ -308,7 +310,7 @@ TEST(Backgrounds, TheDriftIsATurningSquareAndUnknownKindsAreRefused) {
     for (const std::uint32_t t : {0u, 30000u, 123456u, 0xFFFFFFF0u}) {
         const TDriftCorners c = DriftCorners(t);
         const double ax = c.u2 - c.u1, ay = c.v2 - c.v1, bx = c.u3 - c.u2, by = c.v3 - c.v2;
-        EXPECT_NEAR(ax * bx + ay * by, 0, 1e-9) << t;              // a right angle
+        EXPECT_NEAR(ax * bx + ay * by, 0, 1e-9) << t;                 // a right angle
         EXPECT_NEAR(ax * ax + ay * ay, bx * bx + by * by, 1e-9) << t; // equal sides
     }
     const TDriftCorners start = DriftCorners(0); // h = 0.24, no turn, centred
