@@ -31,8 +31,10 @@ TWindowScene::~TWindowScene() {
 
 std::unique_ptr<TUIControl> TWindowScene::MakeRoot() {
     auto window = std::make_unique<TUISkinnedWindow>(windowName_, "", false);
+    // Windows are made on the control thread, where the device cannot be used: nothing is
+    // made resident now, the tiles go to video memory when first drawn.
     window->SetBackground(
-        std::make_unique<TLargeImage>(picture_, 0.5, 512, 512, 512, StyleFormats().trueColorAlpha));
+        std::make_unique<TLargeImage>(picture_, 0.0, 512, 512, 512, StyleFormats().trueColorAlpha));
     window->color = kWindowColour;
     window->style = 2;
     return window;
