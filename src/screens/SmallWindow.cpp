@@ -68,6 +68,13 @@ TUIControl* TWindowScene::FindIn(TUIControl* root, std::string_view partName) {
     return nullptr;
 }
 
+std::optional<TUIRect> TWindowScene::ShownRect(std::string_view partName) const {
+    TUIGuard guard;
+    const TUIControl* c = Part<TUIControl>(partName);
+    if (c == nullptr || !c->VisibleInTree()) return std::nullopt;
+    return c->GetGlobalRect();
+}
+
 void TWindowScene::ShowPart(std::string_view partName, bool visible) {
     TUIGuard guard;
     if (TUIControl* c = Part<TUIControl>(partName)) c->visible = visible;

@@ -13,6 +13,7 @@
 #include "engine2/UIClasses.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,8 @@ protected:
     T* Part(std::string_view partName) const {
         return dynamic_cast<T*>(FindIn(Root(), partName));
     }
+    // The screen rectangle of a control by name, when it is shown.
+    std::optional<TUIRect> ShownRect(std::string_view partName) const;
     // Shows or hides a control by name.
     void ShowPart(std::string_view partName, bool visible);
 

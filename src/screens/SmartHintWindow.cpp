@@ -99,13 +99,9 @@ void TSmartHintScene::OnEvent(std::string_view what, std::int32_t tag) {
 }
 
 void TSmartHintScene::RenderAfterUI(TDXPainter8& painter) {
-    TUIRect area;
-    {
-        TUIGuard guard;
-        const TUIControl* label = Part<TUIControl>("SMARTHINT\\LABEL");
-        if (label == nullptr || !label->VisibleInTree()) return;
-        area = label->GetGlobalRect();
-    }
+    const std::optional<TUIRect> shown = ShownRect("SMARTHINT\\LABEL");
+    if (!shown) return;
+    const TUIRect& area = *shown;
     painter.SetFont(kHintFont);
     // The lines stand centred in the area, as a block in its middle.
     const int n = static_cast<int>(lines_.size());

@@ -79,16 +79,11 @@ void TWaitingScene::OnEvent(std::string_view what, std::int32_t /*tag*/) {
 }
 
 void TWaitingScene::RenderAfterUI(TDXPainter8& painter) {
-    TUIRect place;
-    {
-        TUIGuard guard;
-        const TUIControl* animation = Part<TUIControl>("NetworkMain");
-        if (animation == nullptr || !animation->VisibleInTree()) return;
-        place = animation->GetGlobalRect();
-    }
+    const std::optional<TUIRect> place = ShownRect("NetworkMain");
+    if (!place) return;
     TDxManagedTexture* frame = frames_[static_cast<std::size_t>(FrameAt(ClockTick32()) - 1)];
     if (frame != nullptr)
-        painter.DrawImage(place.left + kFrameLeft, place.top + kFrameTop, *frame, kWindowColour);
+        painter.DrawImage(place->left + kFrameLeft, place->top + kFrameTop, *frame, kWindowColour);
 }
 
 void ShowWaitingBox(std::string_view text, std::string_view cancelEvent) {

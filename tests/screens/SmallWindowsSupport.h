@@ -32,6 +32,7 @@
 #include "screens/WaitingBox.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
+#include "support/FramePicture.h"
 #include "support/TestSupport.h"
 
 #include <fstream>
@@ -162,17 +163,7 @@ public:
         const TUIControl* c = FindControl(control);
         return c != nullptr ? c->GetGlobalRect() : TUIRect{};
     }
-    TArgbPicture Frame() const {
-        const TBitmapImage bitmap = game_->Window().ReadFrame();
-        TArgbPicture picture{bitmap.Width(), bitmap.Height(), {}};
-        picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-        for (int y = 0; y < picture.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(bitmap.Raw().Row(y));
-            for (int x = 0; x < picture.width; ++x)
-                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = row[x] | 0xFF000000;
-        }
-        return picture;
-    }
+    TArgbPicture Frame() const { return FramePicture(game_->Window().ReadFrame()); }
 
     TManualClock clock_{1000};
     TEventLog events_{"Test", "Sound"};
