@@ -41,7 +41,9 @@ TEST_F(SmallWindows, PicturesOfTheWindows) {
         SCOPED_TRACE(c.golden);
         c.open(*this);
         RunEffects();
-        Pass(16);
+        // the waiting animation at its sixth picture, whatever time the effects took
+        constexpr std::uint32_t kRound = kWaitingFrameMs * kWaitingFrames;
+        Pass((kRound - ClockTick32() % kRound) % kRound + 5 * kWaitingFrameMs);
         EXPECT_EQ(CompareWithGolden(c.golden, Around(Frame(), Rect(c.window), 24), 2, kGoldenFolder), "");
         for (TGameScene* s : Scenes())
             if (auto* w = dynamic_cast<TWindowScene*>(s); w != nullptr && w->status == ssActive)

@@ -114,10 +114,10 @@ public:
         game_->LoopPass();
         EventProcessQueue(); // the windows' handlers, as the control thread runs them
     }
-    // Passes of 100 ms until no scene has an effect (at most 2 s); few passes, as each one draws.
+    // Passes of 150 ms until no scene has an effect (at most 3 s); few passes, as each one draws.
     void RunEffects() {
         for (int i = 0; i < 20; ++i) {
-            Pass(100);
+            Pass(150);
             bool any = false;
             for (TGameScene* s : game_->Scenes()) any = any || s->Effect() != nullptr;
             if (!any) return;

@@ -87,8 +87,7 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         // a window below the box holds the input before it and gets it back afterwards
-        TShowWindowEffect::Start(*result_, 2, wkShowModal, 100);
-        RunEffects();
+        TShowWindowEffect::Start(*result_, 2, wkShowModal, 50);
         if (c.question)
             ShowQuestionBox("Leave the duel?", "Test\\Yes", "Test\\No");
         else
@@ -109,7 +108,7 @@ TEST_F(SmallWindows, EachInputGivesItsAnswerOnceAndRestoresTheModalStack) {
         }
         EXPECT_EQ(ModalStackText(), "ModalStack: (COMBATRESULT\\WND) #0");
         EXPECT_TRUE(result_->TakesKeys());
-        TShowWindowEffect::Start(*result_, 2, wkHide, 100);
+        TShowWindowEffect::Start(*result_, 2, wkHide, 50);
         ExpectAllClosed(*this, {message_.get(), result_.get()});
     }
 }
