@@ -71,7 +71,7 @@ void TMessageScene::Open(std::string_view text, bool question, int x, int y) {
     question_ = question;
     {
         TUIGuard guard;
-        SpreadLines(Root(), "MESSAGE\\LABEL", kLabelCount, TextLines(text, kLabelCount), kLinesCentre);
+        SpreadLines("MESSAGE\\LABEL", kLabelCount, TextLines(text, kLabelCount), kLinesCentre);
     }
     ShowPart("MESSAGE\\OK", !question);
     ShowPart("MESSAGE\\YES", question);

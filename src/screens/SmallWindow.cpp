@@ -86,12 +86,11 @@ std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines) 
     return lines;
 }
 
-void SpreadLines(TUIControl* root, std::string_view prefix, int count, const std::vector<std::string>& lines,
-                 int centreY) {
+void SpreadLines(std::string_view prefix, int count, const std::vector<std::string>& lines, int centreY) {
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < count; ++i) {
         auto* label = dynamic_cast<TUILabel*>(FindControl(std::string(prefix) + std::to_string(i + 1)));
-        if (label == nullptr || root == nullptr) continue;
+        if (label == nullptr) continue;
         label->visible = i < n;
         if (i >= n) continue;
         label->caption = lines[static_cast<std::size_t>(i)];

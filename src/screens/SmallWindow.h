@@ -74,8 +74,7 @@ private:
 std::vector<std::string> TextLines(std::string_view text, std::size_t maxLines);
 // Puts the lines on the labels prefix + "1" .. prefix + count: label i of n lines at
 // y = 25 × i − 12 × n + centreY, shown; the other labels hidden (caller holds "UI").
-void SpreadLines(TUIControl* root, std::string_view prefix, int count, const std::vector<std::string>& lines,
-                 int centreY);
+void SpreadLines(std::string_view prefix, int count, const std::vector<std::string>& lines, int centreY);
 // Signals a window's answer event, when one was given, with tag 0.
 void SignalAnswer(const std::string& event);
 

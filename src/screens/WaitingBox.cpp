@@ -59,7 +59,7 @@ void TWaitingScene::BuildUI(TUIControl& root) {
 void TWaitingScene::ShowWaiting(std::string_view text, std::string_view cancelEvent) {
     {
         TUIGuard guard;
-        SpreadLines(Root(), "Network\\LABEL", kLabelCount, TextLines(text, kLabelCount), kLinesCentre);
+        SpreadLines("Network\\LABEL", kLabelCount, TextLines(text, kLabelCount), kLinesCentre);
     }
     cancelEvent_ = cancelEvent;
     ShowPart("Network\\Cancel", true);
