@@ -169,9 +169,13 @@ TUIScene::TUIScene(std::string_view sceneName, std::uint8_t sceneFlag, std::stri
     }
     if (imageName.size() > kMaxImageName) throw EError("Image name too long: " + std::string(imageName));
     background_ = ImageManager().GetImageHandle(imageName);
+    MakeRootNow();
+}
+
+void TUIScene::MakeRootNow() {
     EnsureRoot();
     TUIGuard guard;
-    root_->visible = root_->enabled = false;
+    root_->visible = root_->enabled = activated;
 }
 
 TUIScene::~TUIScene() {

@@ -152,6 +152,9 @@ protected:
     virtual void BuildUI(TUIControl& /*root*/) {}
     // Draws the scene's own picture over its UI tree (nothing unless overridden).
     virtual void RenderAfterUI(TDXPainter8& /*painter*/) {}
+    // Makes the root now, hidden and disabled, so that a script can place its controls
+    // before the scene is first shown.
+    void MakeRootNow();
 
 private:
     void EnsureRoot();

@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::uint32_t kAsStored = 0xFF808080;
 
-TFormatClasses StyleFormats() {
-    TDxTextureMan* manager = TextureMan();
-    if (manager == nullptr) throw EError("no texture manager for style pictures");
-    return ChooseFormatClasses(manager->Device().Caps());
-}
-
 // ---- buttons.def ----
 
 enum class TKeyKind { Int, Colour, Image, Assign };
@@ -288,6 +282,12 @@ int TStyleImages::Load(std::string_view value) {
 TDxManagedTexture* TStyleImages::At(int index) const {
     if (index < 1 || index > static_cast<int>(images_.size())) return nullptr;
     return images_[static_cast<std::size_t>(index) - 1].second;
+}
+
+TFormatClasses StyleFormats() {
+    TDxTextureMan* manager = TextureMan();
+    if (manager == nullptr) throw EError("no texture manager for style pictures");
+    return ChooseFormatClasses(manager->Device().Caps());
 }
 
 TDxManagedTexture* LoadStylePicture(std::string_view name, bool low) {

@@ -7,6 +7,8 @@
 // numbers) and the game object for the cursors.
 #pragma once
 
+#include "engine2/DxImages8.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +53,8 @@ private:
     std::vector<std::pair<std::string, TDxManagedTexture*>> images_;
 };
 
+// The texture format classes for the device of the process-wide texture manager.
+TFormatClasses StyleFormats();
 // Loads a picture in the class style pictures use (low: the low-memory alpha class).
 TDxManagedTexture* LoadStylePicture(std::string_view name, bool low = false);
 

@@ -2,6 +2,7 @@
 #include "shell/GameStart.h"
 
 #include "audio/Sound.h"
+#include "duel/SmartHints.h"
 #include "engine/SdlGameWindow.h"
 #include "engine2/CommonUI.h"
 #include "engine2/DirectText.h"
@@ -14,11 +15,15 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/CardPaint.h"
+#include "screens/CombatResult.h"
 #include "screens/CombatScreen.h"
 #include "screens/ConsoleScene.h"
 #include "screens/DeckScreens.h"
 #include "screens/HelpScreen.h"
 #include "screens/LeagueScreens.h"
+#include "screens/MessageBox.h"
+#include "screens/SmartHintWindow.h"
+#include "screens/WaitingBox.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 #include "shell/StartChecks.h"
@@ -128,11 +133,15 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
     screens.push_back(std::make_unique<TCombatScene>());
     screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TMessageScene>());
+    screens.push_back(std::make_unique<TCombatResultScene>());
     screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());
+    screens.push_back(std::make_unique<TWaitingScene>());
+    screens.push_back(std::make_unique<TSmartHintScene>(GlobalSmartHints()));
     return screens;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GoldenPictures.h"
+#include "support/FramePicture.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -155,17 +156,7 @@ protected:
                          std::to_string(s->Effect()->timer) + "\n";
         ADD_FAILURE() << "effects did not end\n" << lines;
     }
-    TArgbPicture Frame() const {
-        const TBitmapImage bitmap = game_->Window().ReadFrame();
-        TArgbPicture picture{bitmap.Width(), bitmap.Height(), {}};
-        picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-        for (int y = 0; y < picture.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(bitmap.Raw().Row(y));
-            for (int x = 0; x < picture.width; ++x)
-                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = row[x] | 0xFF000000;
-        }
-        return picture;
-    }
+    TArgbPicture Frame() const { return test::FramePicture(game_->Window().ReadFrame()); }
 
     TManualClock clock_{1000};
     TEventLog events_{"Engine", "UI", "Scenes"};
