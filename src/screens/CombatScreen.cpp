@@ -554,11 +554,6 @@ void TCombatScene::SceneMouseWheel(int delta) {
 void TCombatScene::SceneMouseButton(int button, bool down) {
     if (!down || !TakesKeys()) return;
     const TSectionLock handler(lockHandler_);
-    // Until the result window exists, a click on the decided duel starts the next one.
-    if (duel_.state.winner != 0 && !result_.empty()) {
-        StartAnotherDuel();
-        return;
-    }
     if (!TakesClicks()) return;
     const TSectionLock lock(lockLogic_);
     UpdateHover();

@@ -124,12 +124,6 @@ void ShowModal(TUIScene& scene, std::int32_t durationMs) {
     TShowWindowEffect::Start(scene, 1, wkShowModal, durationMs);
 }
 
-// Creates the root now, so that the start-up script finds the window's controls.
-void MakeRootNow(TUIScene& scene) {
-    scene.SetStatus(ssActive);
-    scene.SetStatus(ssFrozen);
-}
-
 } // namespace
 
 // ---- help ----
@@ -138,7 +132,7 @@ THelpScene::THelpScene(THelpServices services) : TUIScene("HELP", 0), book_(std:
     frequency = 30;
     zOrder = kHelpZOrder;
     RegisterDrawers();
-    MakeRootNow(*this);
+    MakeRootNow();
     EventSubscribe(
         "UI\\Help\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edDirect);
@@ -265,7 +259,7 @@ TCardDescScene::TCardDescScene() : TUIScene("CardDesc", 0) {
     frequency = 30;
     zOrder = kCardDescZOrder;
     RegisterDrawers();
-    MakeRootNow(*this);
+    MakeRootNow();
     // The window's own events ask for nothing; the developer's "Show" shows a card without waiting.
     EventSubscribe(
         "UI\\CardDesc\\", this,

@@ -26,6 +26,7 @@
 #include "screens/WaitingBox.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
+#include "shell/ScreenLinks.h"
 #include "shell/StartChecks.h"
 
 #include <cctype>
@@ -284,6 +285,7 @@ int RunGame(const TStartOptions& options) {
     game.AddScene(start.get());
     TConsoleScene console;
     std::vector<std::unique_ptr<TGameScene>> screens;
+    std::unique_ptr<TScreenLinks> links;
     std::unique_ptr<TCardPainter> cards;
     try {
         LoadFonts(game);
@@ -292,7 +294,11 @@ int RunGame(const TStartOptions& options) {
         game.AddScene(&console);
         RegisterConsoleToggle(console);
         screens = MakeScreens();
-        for (const auto& screen : screens) game.AddScene(screen.get());
+        for (const auto& screen : screens) {
+            game.AddScene(screen.get());
+            if (auto* combat = dynamic_cast<TCombatScene*>(screen.get()))
+                links = std::make_unique<TScreenLinks>(*combat);
+        }
         CmdRunScript("scripts\\init.txt", false);
         if (options.quickDuel) StartQuickDuel(options, screens, *start);
     } catch (const std::exception& e) {
@@ -304,6 +310,7 @@ int RunGame(const TStartOptions& options) {
         cards.reset();
         game.Stop();
         UnregisterConsoleToggle();
+        links.reset();
         for (const auto& screen : screens) game.RemoveScene(screen.get());
         game.RemoveScene(&console);
         game.RemoveScene(start.get());
@@ -325,6 +332,7 @@ int RunGame(const TStartOptions& options) {
         }
     }
     SoundStop();
+    links.reset();
     for (const auto& screen : screens) game.RemoveScene(screen.get());
     screens.clear();
     SetCardPainter(nullptr);

@@ -1,0 +1,24 @@
+// The links between screens that know nothing of each other: the duel screen's
+// questions, help and results go to the message box, the help window and the
+// result window; the deck and league screens' messages to the message box and the
+// smart-hint window. The handlers run queued on the control thread, where the
+// windows are shown. Relies on the screens' units and the event manager.
+#pragma once
+
+namespace dm {
+
+class TCombatScene;
+
+// Subscribes the links for as long as it lives (on the control thread).
+class TScreenLinks {
+public:
+    explicit TScreenLinks(TCombatScene& combat);
+    ~TScreenLinks();
+    TScreenLinks(const TScreenLinks&) = delete;
+    TScreenLinks& operator=(const TScreenLinks&) = delete;
+
+private:
+    TCombatScene& combat_;
+};
+
+} // namespace dm
