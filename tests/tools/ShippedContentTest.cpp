@@ -1,14 +1,18 @@
 // Content the build ships, read from the build's data root through the game's own path
 // lookup and loaders: the seed table (10,000 distinct non-zero seeds), the duel screen's
-// colour script, the control-style pictures and the waiting animation in the classes and
-// at the sizes their definitions and drawers place them, the default settings file with every key start-up
-// reads, the start-up script's creation defaults and the smart-hint texts.
+// colour script, the player portraits, the loading step table, the control-style pictures
+// and the waiting animation in the classes and at the sizes their definitions and drawers
+// place them, the default settings file with every key start-up reads, the start-up
+// script's creation defaults and the smart-hint texts.
 #include "engine2/Engine2Support.h"
 #include "engine2/engineTools.h"
 #include "foundation/CmdProc.h"
 #include "foundation/ControlFiles2.h"
 #include "foundation/Structs.h"
 #include "platform/Files.h"
+#include "screens/Faces.h"
+#include "screens/LoadingSteps.h"
+#include "screens/Options.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -49,6 +53,47 @@ TEST_F(ShippedContent, CombatScriptSetsEveryDuelScreenColourOpaque) {
         EXPECT_EQ(static_cast<std::uint32_t>(colours[i].load()) >> 24, 0xFFu) << names[i];
     }
     CmdReset();
+}
+
+TEST_F(ShippedContent, EveryPortraitLoadsOpaqueAtItsDrawnSize) {
+    test::TTextureEnv env;
+    const TFormatClasses classes = ChooseFormatClasses(env.device.Caps());
+    std::set<TDxManagedTexture*> pictures;
+    LoadFaces(classes.trueColor);
+    for (std::int32_t number = 0; number <= kShippedFaces; ++number) {
+        SCOPED_TRACE(number);
+        TDxManagedTexture* const face = FacePicture(number);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->width, 120);
+        EXPECT_EQ(face->height, 120);
+        EXPECT_EQ(test::PixelAt(*face, 60, 60).a, 255);
+        pictures.insert(face);
+    }
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kShippedFaces) + 1) << "no number shows the stand-in";
+    FreeFaces();
+}
+
+TEST_F(ShippedContent, StepTableFillsTheBarExactlyOverItsSteps) {
+    const auto path = FindGameFile(kStepsFile);
+    ASSERT_TRUE(path);
+    const TStepTable weights = DecodeStepTable(test::ReadBytes(*path));
+    std::int64_t sum = 0;
+    int weighted = 0;
+    for (int i = 1; i <= kLoadingSteps; ++i) {
+        ASSERT_GE(weights[i], 0);
+        sum += weights[i];
+        if (weights[i] > 0) weighted = i;
+    }
+    EXPECT_EQ(weights[0], sum);
+    TLoadingSteps steps;
+    steps.Step(0);
+    int bar = 0;
+    for (int i = 1; i <= weighted; ++i) {
+        steps.Step(i);
+        EXPECT_GT(steps.BarWidth(), bar) << "step " << i;
+        bar = steps.BarWidth();
+    }
+    EXPECT_EQ(bar, kProgressBarWidth);
 }
 
 // A point of a style picture and the alpha it must have there: 0 (clear), 255 (solid)

@@ -19,16 +19,6 @@ namespace {
 
 // ---- colours and randomness ----
 
-TRgb Mix(TRgb a, TRgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-void Source(cairo_t* cr, TRgb c, double alpha = 1) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-void Stop(cairo_pattern_t* p, double at, TRgb c, double alpha = 1) {
-    cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, alpha);
-}
-
 const std::map<std::string, TRgb, std::less<>>& Tints() {
     static const std::map<std::string, TRgb, std::less<>> tints = {
         {"red", {0.86, 0.20, 0.14}},    {"orange", {1.00, 0.55, 0.15}}, {"gold", {0.96, 0.78, 0.26}},

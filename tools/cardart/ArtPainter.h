@@ -34,6 +34,19 @@ struct TRgb {
     double r = 0, g = 0, b = 0;
 };
 
+// The colour t of the way from a to b.
+inline TRgb Mix(TRgb a, TRgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+// Sets the source colour.
+inline void Source(cairo_t* cr, TRgb c, double alpha = 1) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+// Adds a colour stop to a gradient.
+inline void Stop(cairo_pattern_t* p, double at, TRgb c, double alpha = 1) {
+    cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, alpha);
+}
+
 // "" when the recipe names a known motif of the right kind with known settings,
 // else what is wrong with it.
 std::string CheckRecipe(const TArtRecipe& recipe, bool creature);

@@ -6,9 +6,12 @@
 
 #include "ArtShapes.h"
 #include "platform/Files.h"
+#include "platform/ProgramUsage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 namespace dm::art {
 namespace {
@@ -261,6 +264,69 @@ std::vector<std::uint8_t> EncodeTga(cairo_surface_t* surface, bool withAlpha) {
 void WritePicture(const std::filesystem::path& path, const TSurface& surface, bool withAlpha) {
     std::filesystem::create_directories(path.parent_path());
     WriteFileAtomic(path, EncodeTga(surface.get(), withAlpha));
+}
+
+void WritePng(const std::filesystem::path& path, const TSurface& surface) {
+    // encoded in memory first, so the file is replaced atomically like every other
+    std::vector<std::uint8_t> png;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot encode " + path.string());
+    WriteFileAtomic(path, png);
+}
+
+void WriteContactSheet(const std::filesystem::path& path, const std::vector<TSurface>& pictures,
+                       int columns) {
+    constexpr int kGap = 8;
+    int cellW = 0, cellH = 0;
+    for (const TSurface& picture : pictures) {
+        cellW = std::max(cellW, cairo_image_surface_get_width(picture.get()) + kGap);
+        cellH = std::max(cellH, cairo_image_surface_get_height(picture.get()) + kGap);
+    }
+    const int rows = (static_cast<int>(pictures.size()) + columns - 1) / columns;
+    const TSurface sheet = NewSurface(columns * cellW + kGap, rows * cellH + kGap);
+    cairo_t* cr = cairo_create(sheet.get());
+    cairo_set_source_rgb(cr, 0.16, 0.15, 0.17);
+    cairo_paint(cr);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const int x = kGap + static_cast<int>(i % columns) * cellW,
+                  y = kGap + static_cast<int>(i / columns) * cellH;
+        cairo_set_source_surface(cr, pictures[i].get(), x, y);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    WritePng(path, sheet);
+}
+
+int RunArtProgram(int argc, char** argv, std::string_view program, int sheetColumns,
+                  const TPaintRecipes& paint) {
+    const std::string name(program);
+    const std::string usage = "usage: " + name + " RECIPES.txt DATA_ROOT [--sheet SHEET.png]";
+    if (HelpRequested(argc, argv)) return ShowHelp(usage);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (LooksLikeOption(args[i]) && !(i == 2 && args[i] == "--sheet")) {
+            return ShowUsageError(name, "unknown argument " + args[i], usage);
+        }
+    }
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--sheet")) {
+        return ShowUsageError(name, "expected two or four arguments", usage);
+    }
+    try {
+        const std::vector<TSurface> pictures = paint(ReadArtRecipeFile(args[0]), args[1]);
+        if (args.size() == 4) WriteContactSheet(args[3], pictures, sheetColumns);
+    } catch (const TRecipeError& e) {
+        std::fprintf(stderr, "%s: %s\n", args[0].c_str(), e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        return 1;
+    }
+    return 0;
 }
 
 void WriteCardParts(const std::filesystem::path& root) {

@@ -1,6 +1,7 @@
 // Reading the card-picture recipes (see ArtRecipes.h).
 #include "ArtRecipes.h"
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -52,6 +53,36 @@ std::vector<TArtRecipe> ReadArtRecipes(std::string_view text) {
         recipes.push_back(std::move(recipe));
     }
     return recipes;
+}
+
+std::vector<TArtRecipe> ReadArtRecipeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ReadArtRecipes(text.str());
+}
+
+std::vector<TArtRecipe>
+RecipesInOrder(std::vector<TArtRecipe> recipes, const std::vector<std::string>& names,
+               const std::function<std::string(const TArtRecipe&, std::size_t i)>& check,
+               std::string_view kind) {
+    std::map<std::string, TArtRecipe> byName;
+    for (TArtRecipe& r : recipes) byName.emplace(r.card, std::move(r));
+    std::vector<TArtRecipe> ordered;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto it = byName.find(names[i]);
+        if (it == byName.end()) throw TRecipeError("no recipe for \"" + names[i] + "\"");
+        const std::string fault = check(it->second, i);
+        if (!fault.empty()) Fail(it->second.line, fault);
+        ordered.push_back(std::move(it->second));
+        byName.erase(it);
+    }
+    if (!byName.empty()) {
+        const TArtRecipe& stray = byName.begin()->second;
+        Fail(stray.line, "no " + std::string(kind) + " is named \"" + stray.card + "\"");
+    }
+    return ordered;
 }
 
 } // namespace dm::art

@@ -4,6 +4,7 @@
 // Relies on nothing but the standard library.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -33,5 +34,16 @@ public:
 // Reads a recipe file: "#" starts a comment, blank lines are skipped, every other line
 // is "CARD NAME: MOTIF [KEY=VALUE | FLAG]...". A card named twice is an error.
 std::vector<TArtRecipe> ReadArtRecipes(std::string_view text);
+// Reads the recipe file at path (std::runtime_error when it cannot be read).
+std::vector<TArtRecipe> ReadArtRecipeFile(const std::string& path);
+
+// The recipes of names, in that order. Throws TRecipeError for a name without a
+// recipe, a recipe that check refuses (check answers the fault for the recipe of
+// names[i], "" when it is fine), or a recipe for none of the names (kind says what it
+// should name: "card", "portrait").
+std::vector<TArtRecipe>
+RecipesInOrder(std::vector<TArtRecipe> recipes, const std::vector<std::string>& names,
+               const std::function<std::string(const TArtRecipe&, std::size_t i)>& check,
+               std::string_view kind);
 
 } // namespace dm::art

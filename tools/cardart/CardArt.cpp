@@ -7,8 +7,8 @@
 // a card. The same recipes always give the same bytes. With --sheet it also renders a
 // contact sheet of all the card pictures into one PNG, with --style-sheet one of the
 // style pictures (developers' overviews).
-// Relies on cairo, the card catalogue (names, elements, kinds) and platform/Files
-// (atomic writes).
+// Relies on cairo, fontconfig (the style sheet's labels), the card catalogue (names,
+// elements, kinds) and ArtParts (TGA and PNG writing, contact sheets).
 //
 //   duelmoor-cardart CARDS.txt STYLES.txt DATA_ROOT [--sheet CARDS.png] [--style-sheet STYLES.png]
 #include "ArtPainter.h"
@@ -17,17 +17,12 @@
 #include "ArtScreens.h"
 #include "ArtStyles.h"
 #include "duel/CardCatalogue.h"
-#include "platform/Files.h"
 #include "platform/ProgramUsage.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,54 +49,14 @@ std::string FileName(std::string_view marked) {
 
 // The recipes in catalogue order; throws TRecipeError on a missing, unknown or bad recipe.
 std::vector<TArtRecipe> RecipesForCatalogue(std::vector<TArtRecipe> recipes) {
-    std::map<std::string, TArtRecipe> byName;
-    for (TArtRecipe& r : recipes) byName.emplace(r.card, std::move(r));
-    std::vector<TArtRecipe> ordered;
-    for (CardId id = 1; id <= kCardCount; ++id) {
-        const std::string name = ShownName(CardInfo(id).name);
-        const auto it = byName.find(name);
-        if (it == byName.end()) throw TRecipeError("no recipe for \"" + name + "\"");
-        const std::string fault = CheckRecipe(it->second, IsCreature(id));
-        if (!fault.empty()) throw TRecipeError("line " + std::to_string(it->second.line) + ": " + fault);
-        ordered.push_back(std::move(it->second));
-        byName.erase(it);
-    }
-    if (!byName.empty()) {
-        const TArtRecipe& stray = byName.begin()->second;
-        throw TRecipeError("line " + std::to_string(stray.line) + ": no card is named \"" + stray.card +
-                           "\"");
-    }
-    return ordered;
-}
-
-// Encodes a surface as PNG in memory first, so the file is replaced atomically like every other.
-void WritePng(cairo_surface_t* surface, const std::filesystem::path& path) {
-    std::vector<std::uint8_t> png;
-    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::vector<std::uint8_t>*>(closure)->insert(
-            static_cast<std::vector<std::uint8_t>*>(closure)->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(surface, append, &png) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode " + path.string());
-    WriteFileAtomic(path, png);
-}
-
-void WriteSheet(const std::vector<TSurface>& pictures, const std::filesystem::path& path) {
-    constexpr int kColumns = 16, kCellW = kCreatureWidth + 8, kCellH = kCreatureHeight + 8;
-    const int rows = (static_cast<int>(pictures.size()) + kColumns - 1) / kColumns;
-    const TSurface sheet = NewSurface(kColumns * kCellW + 8, rows * kCellH + 8);
-    cairo_t* cr = cairo_create(sheet.get());
-    cairo_set_source_rgb(cr, 0.16, 0.15, 0.17);
-    cairo_paint(cr);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const int x = 8 + static_cast<int>(i % kColumns) * kCellW,
-                  y = 8 + static_cast<int>(i / kColumns) * kCellH;
-        cairo_set_source_surface(cr, pictures[i].get(), x, y);
-        cairo_paint(cr);
-    }
-    cairo_destroy(cr);
-    WritePng(sheet.get(), path);
+    std::vector<std::string> names;
+    for (CardId id = 1; id <= kCardCount; ++id) names.push_back(ShownName(CardInfo(id).name));
+    return RecipesInOrder(
+        std::move(recipes), names,
+        [](const TArtRecipe& r, std::size_t i) {
+            return CheckRecipe(r, IsCreature(static_cast<CardId>(i + 1)));
+        },
+        "card");
 }
 
 // The style pictures in rows on a mid-grey ground (so both their shadows and their
@@ -137,18 +92,10 @@ void WriteStyleSheet(const std::vector<TStylePicture>& pictures, const std::file
         cairo_show_text(cr, pictures[i].name.c_str());
     }
     cairo_destroy(cr);
-    WritePng(sheet.get(), path);
+    WritePng(path, sheet);
     // the labels' font lookup keeps caches for the life of the process: give them back
     cairo_debug_reset_static_data();
     FcFini();
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -175,9 +122,9 @@ int main(int argc, char** argv) {
     if (files.size() != 3) return ShowUsageError("duelmoor-cardart", "expected three file arguments", kUsage);
     std::string reading = files[0];
     try {
-        const std::vector<TArtRecipe> recipes = RecipesForCatalogue(ReadArtRecipes(ReadText(files[0])));
+        const std::vector<TArtRecipe> recipes = RecipesForCatalogue(ReadArtRecipeFile(files[0]));
         reading = files[1];
-        const std::vector<TStylePicture> styles = PaintStylePictures(ReadArtRecipes(ReadText(files[1])));
+        const std::vector<TStylePicture> styles = PaintStylePictures(ReadArtRecipeFile(files[1]));
         reading.clear();
         const std::filesystem::path cards = std::filesystem::path(files[2]) / "images" / "cards";
         std::vector<TSurface> pictures;
@@ -190,7 +137,7 @@ int main(int argc, char** argv) {
         WriteCardParts(files[2]);
         WriteScreenPictures(files[2]);
         WriteStylePictures(files[2], styles);
-        if (!cardSheet.empty()) WriteSheet(pictures, cardSheet);
+        if (!cardSheet.empty()) WriteContactSheet(cardSheet, pictures, 16);
         if (!styleSheet.empty()) WriteStyleSheet(styles, styleSheet);
     } catch (const TRecipeError& e) {
         std::fprintf(stderr, "%s: %s\n", reading.c_str(), e.what());
