@@ -14,6 +14,12 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/ConsoleScene.h"
+#include "screens/DuelSetup.h"
+#include "screens/Faces.h"
+#include "screens/LoadingSteps.h"
+#include "screens/MainMenu.h"
+#include "screens/Options.h"
+#include "screens/OptionsScreen.h"
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 
@@ -93,6 +99,10 @@ void LoadUI(TROZazo8& game) {
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TMainMenuScene>());
+    screens.push_back(std::make_unique<TSingleDuelScene>());
+    screens.push_back(std::make_unique<TMultiplayerScene>());
+    screens.push_back(std::make_unique<TOptionsScene>());
     return screens;
 }
 
@@ -209,18 +219,32 @@ int RunGame(const TStartOptions& options) {
     }
     SoundStart(MakeSdlAudioOutput());
     SoundSignalStoredVolumes();
-    const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
-    game.AddScene(start.get());
+    ReadOptions();
+    SetOptionsSettingsFile(settingsFile.handle);
     TConsoleScene console;
     std::vector<std::unique_ptr<TGameScene>> screens;
+    std::unique_ptr<TLoadingScene> start;
     try {
+        start = std::make_unique<TLoadingScene>();
+        game.AddScene(start.get());
+        start->SetStatus(ssActive);
+        game.AllowRendering(true);
+        LoadingStep();
         LoadFonts(game);
         LoadUI(game);
+        LoadingStep();
         game.AddScene(&console);
         RegisterConsoleToggle(console);
+        LoadingStep();
         screens = MakeScreens();
-        for (const auto& screen : screens) game.AddScene(screen.get());
+        for (const auto& screen : screens) {
+            game.AddScene(screen.get());
+            LoadingStep();
+        }
+        LoadFaces(0);
+        LoadingStep();
         CmdRunScript("scripts\\init.txt", false);
+        LoadingStep();
     } catch (const std::exception& e) {
         // a loading error ends the game cleanly, with the reason in the log and on screen
         ConsoleImportant(std::string("Exception during loading: ") + e.what(), -1);
@@ -230,12 +254,13 @@ int RunGame(const TStartOptions& options) {
         UnregisterConsoleToggle();
         for (const auto& screen : screens) game.RemoveScene(screen.get());
         game.RemoveScene(&console);
-        game.RemoveScene(start.get());
+        if (start) game.RemoveScene(start.get());
         ThreadUnregister();
         return 1;
     }
-    game.AllowRendering(true);
+    while (SplashPlaying) game.Delay(100);
     EventSignal("Sound\\PlayMusic\\Menu", 0);
+    ShowMainMenu(*start, 800);
 
     while (!game.LoopFinished()) {
         try {
@@ -249,6 +274,7 @@ int RunGame(const TStartOptions& options) {
         }
     }
     SoundStop();
+    FreeFaces();
     game.Stop();
     UnregisterConsoleToggle();
     for (const auto& screen : screens) game.RemoveScene(screen.get());
