@@ -166,6 +166,9 @@ TMultiplayerScene::TMultiplayerScene() : TUIScene("Multiplayer", 0) {
     frequency = 30;
     zOrder = 40;
     transparent = true;
+    // an activation makes the window, which the start-up script then fills
+    SetStatus(ssActive);
+    SetStatus(ssFrozen);
     EventSubscribe(
         "UI\\MULTIPLAYER\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edQueued);
@@ -178,7 +181,7 @@ TMultiplayerScene::~TMultiplayerScene() {
 std::unique_ptr<TUIControl> TMultiplayerScene::MakeRoot() {
     auto window = std::make_unique<TUISkinnedWindow>("Multiplayer\\WND", "", false);
     window->SetBackground(
-        std::make_unique<TLargeImage>("images\\windows\\multiplayer", 0.5, 512, 512, 512, 0));
+        std::make_unique<TLargeImage>("images\\windows\\multiplayer", 0.0, 512, 512, 512, 0));
     window->x = (1024 - window->width) / 2;
     window->y = (743 - window->height) / 2;
     return window;
@@ -226,6 +229,9 @@ TSingleDuelScene::TSingleDuelScene() : TUIScene("SingleDuel", 0) {
                 painter->TextOut(x + 210, y - 14, kTitleColour, Translate(title), 1);
             });
     });
+    // an activation makes the window, which the start-up script then fills
+    SetStatus(ssActive);
+    SetStatus(ssFrozen);
     EventSubscribe(
         "UI\\SINGLEDUEL\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edQueued);
@@ -238,7 +244,7 @@ TSingleDuelScene::~TSingleDuelScene() {
 std::unique_ptr<TUIControl> TSingleDuelScene::MakeRoot() {
     auto window = std::make_unique<TUISkinnedWindow>("SingleDuel\\WND", "", false);
     window->SetBackground(
-        std::make_unique<TLargeImage>("images\\windows\\singleduel", 0.5, 512, 512, 512, 0));
+        std::make_unique<TLargeImage>("images\\windows\\singleduel", 0.0, 512, 512, 512, 0));
     window->x = (1024 - window->width) / 2;
     window->y = (743 - window->height) / 2;
     return window;

@@ -80,7 +80,7 @@ std::string_view MenuBackground() {
                 if (image.subName != "BACKGROUND") return;
                 auto pictures = std::make_shared<TMenuPictures>();
                 pictures->background =
-                    std::make_unique<TLargeImage>("images\\menu\\background", 1.0, 512, 512, 512, 0);
+                    std::make_unique<TLargeImage>("images\\menu\\background", 0.0, 512, 512, 512, 0);
                 pictures->logo = LoadImageFromFile("images\\menu\\logo");
                 image.data = pictures;
             },

@@ -118,6 +118,9 @@ TOptionsScene::TOptionsScene() : TUIScene("Options", 0) {
     frequency = 30;
     zOrder = 10;
     transparent = true;
+    // an activation makes the window, which the start-up script then fills
+    SetStatus(ssActive);
+    SetStatus(ssFrozen);
     EventSubscribe(
         "UI\\OPTIONS\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edDirect);
@@ -129,7 +132,7 @@ TOptionsScene::~TOptionsScene() {
 
 std::unique_ptr<TUIControl> TOptionsScene::MakeRoot() {
     auto window = std::make_unique<TUISkinnedWindow>("Options\\WND", "", false);
-    window->SetBackground(std::make_unique<TLargeImage>("images\\windows\\options", 0.5, 512, 512, 512, 0));
+    window->SetBackground(std::make_unique<TLargeImage>("images\\windows\\options", 0.0, 512, 512, 512, 0));
     window->x = (1024 - window->width) / 2;
     window->y = (743 - window->height) / 2;
     return window;
