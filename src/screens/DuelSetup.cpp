@@ -85,10 +85,11 @@ std::int32_t PrepareClassicDuel(std::int32_t, std::stop_token) {
     duel.flags.showDescCreatures = options.ShowDescCreatures;
     duel.parts = RulesDuelParts(state.mode == TSetupMode::Single ? &Computer() : nullptr);
     SetUpClassicDuel(duel, state);
-    if (const std::string refusal = DuelStart(duel, kReadyEvent); !refusal.empty()) {
+    if (const std::string refusal = DuelStart(duel); !refusal.empty()) {
         LogWrite("The duel was not started: " + Translate(refusal));
         return -1;
     }
+    EventSignal(kReadyEvent, 0);
     DuelBegin(duel);
     return 1;
 }

@@ -64,34 +64,40 @@ void ShowSmartHint(int number, std::string_view closeEvent) {
     LogWrite("Smart hint " + std::to_string(number));
 }
 
-// The pictures of the menu's background, loaded with the drawer's image.
+// The pictures of the menu's background, loaded on first drawing and freed with
+// FreeMenuPictures (they belong to the texture manager of that time).
 struct TMenuPictures {
     std::unique_ptr<TLargeImage> background;
     TDxManagedTexture* logo = nullptr;
 };
+
+std::mutex picturesMutex;
+std::unique_ptr<TMenuPictures> pictures;
+
+void DrawMenuBackground(TDXPainter8& painter) {
+    std::scoped_lock lock(picturesMutex);
+    if (!pictures) {
+        pictures = std::make_unique<TMenuPictures>();
+        pictures->background =
+            std::make_unique<TLargeImage>("images\\menu\\background", 0.0, 512, 512, 512, 0);
+        pictures->logo = LoadImageFromFile("images\\menu\\logo");
+    }
+    pictures->background->Draw(painter, 0, 0, 0xFF808080);
+    if (pictures->logo != nullptr) painter.DrawImage(72, 50, *pictures->logo, 0xFF808080);
+    painter.SetFont(kMainFont);
+    painter.TextOut(110, 724, kVersionColour, kVersionText);
+}
 
 // Registers the "MainMenu\" drawer once and returns the background's image name.
 std::string_view MenuBackground() {
     static std::once_flag once;
     std::call_once(once, [] {
         ImageManager().RegisterDrawer(
-            "MainMenu\\",
-            [](int, TImgDescriptor& image) {
-                if (image.subName != "BACKGROUND") return;
-                auto pictures = std::make_shared<TMenuPictures>();
-                pictures->background =
-                    std::make_unique<TLargeImage>("images\\menu\\background", 0.0, 512, 512, 512, 0);
-                pictures->logo = LoadImageFromFile("images\\menu\\logo");
-                image.data = pictures;
-            },
+            "MainMenu\\", [](int, TImgDescriptor&) {},
             [](const TImgDescriptor& image, int, int, int, int, int, int, std::uint32_t) {
-                TDXPainter8* painter = ScenePainter();
-                const auto* pictures = static_cast<const TMenuPictures*>(image.data.get());
-                if (painter == nullptr || pictures == nullptr) return;
-                pictures->background->Draw(*painter, 0, 0, 0xFF808080);
-                if (pictures->logo != nullptr) painter->DrawImage(72, 50, *pictures->logo, 0xFF808080);
-                painter->SetFont(kMainFont);
-                painter->TextOut(110, 724, kVersionColour, kVersionText);
+                if (TDXPainter8* painter = ScenePainter();
+                    painter != nullptr && image.subName == "BACKGROUND")
+                    DrawMenuBackground(*painter);
             });
     });
     return "MainMenu\\Background";
@@ -102,6 +108,11 @@ bool GameFileExists(std::string_view name) {
 }
 
 } // namespace
+
+void FreeMenuPictures() {
+    std::scoped_lock lock(picturesMutex);
+    pictures.reset();
+}
 
 void SetMenuBoxes(TMenuBoxes boxes) {
     std::scoped_lock lock(Module().mutex);

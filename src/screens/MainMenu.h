@@ -55,6 +55,9 @@ private:
     bool logoChecked_ = false;
 };
 
+// Frees the background's pictures (before the texture manager goes).
+void FreeMenuPictures();
+
 // Switches to the main menu from scene with a transition of durationMs (after a duel,
 // from the loading screen).
 void ShowMainMenu(TGameScene& from, std::int32_t durationMs);

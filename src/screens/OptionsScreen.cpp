@@ -85,30 +85,38 @@ void DrawLoading(TDXPainter8& painter, TLoadingPictures& p) {
                            0xFF000000 + static_cast<std::uint32_t>(level) * 0x010101);
 }
 
+std::mutex loadingMutex;
+std::unique_ptr<TLoadingPictures> loadingPictures;
+
 std::string_view LoadingBackground() {
     static std::once_flag once;
     std::call_once(once, [] {
         ImageManager().RegisterDrawer(
-            "Loading\\",
-            [](int, TImgDescriptor& image) {
-                if (image.subName != "BACKGROUND") return;
-                auto p = std::make_shared<TLoadingPictures>();
-                p->loading = LoadImageFromFile("images\\Loading\\loading");
-                p->banner = LoadOptional("images\\Loading\\banner");
-                p->progress = LoadImageFromFile("images\\Loading\\progress");
-                p->partners = {LoadOptional("kvdata\\splash1.jpg"), LoadOptional("kvdata\\splash2.jpg")};
-                image.data = p;
-            },
+            "Loading\\", [](int, TImgDescriptor&) {},
             [](const TImgDescriptor& image, int, int, int, int, int, int, std::uint32_t) {
                 TDXPainter8* painter = ScenePainter();
-                auto* pictures = static_cast<TLoadingPictures*>(image.data.get());
-                if (painter != nullptr && pictures != nullptr) DrawLoading(*painter, *pictures);
+                if (painter == nullptr || image.subName != "BACKGROUND") return;
+                std::scoped_lock lock(loadingMutex);
+                if (!loadingPictures) {
+                    auto& p = loadingPictures = std::make_unique<TLoadingPictures>();
+                    p->loading = LoadImageFromFile("images\\Loading\\loading");
+                    p->banner = LoadOptional("images\\Loading\\banner");
+                    p->progress = LoadImageFromFile("images\\Loading\\progress");
+                    p->partners = {LoadOptional("kvdata\\splash1.jpg"), LoadOptional("kvdata\\splash2.jpg")};
+                }
+                DrawLoading(*painter, *loadingPictures);
             });
     });
     return "Loading\\Background";
 }
 
 } // namespace
+
+void FreeLoadingPictures() {
+    std::scoped_lock lock(loadingMutex);
+    loadingPictures.reset();
+    SplashPlaying = false;
+}
 
 void SetOptionsSettingsFile(int handle) {
     settingsFile = handle;

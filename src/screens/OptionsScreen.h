@@ -48,6 +48,9 @@ int SplashLevel(std::int64_t t);
 // Set while the loading screen shows a partner picture.
 extern std::atomic<bool> SplashPlaying;
 
+// Forgets the loading screen's pictures (before the texture manager goes).
+void FreeLoadingPictures();
+
 class TLoadingScene : public TUIScene {
 public:
     TLoadingScene();

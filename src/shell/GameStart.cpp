@@ -275,6 +275,8 @@ int RunGame(const TStartOptions& options) {
     }
     SoundStop();
     FreeFaces();
+    FreeMenuPictures();
+    FreeLoadingPictures();
     game.Stop();
     UnregisterConsoleToggle();
     for (const auto& screen : screens) game.RemoveScene(screen.get());
