@@ -94,13 +94,33 @@ std::int32_t PrepareClassicDuel(std::int32_t, std::stop_token) {
     return 1;
 }
 
+// The screens of this unit and the main menu's, by name.
+struct TScreenList {
+    std::mutex mutex;
+    std::vector<TUIScene*> scenes;
+};
+
+TScreenList& ScreenList() {
+    static TScreenList list;
+    return list;
+}
+
 } // namespace
 
+TScreenEntry::TScreenEntry(TUIScene& scene) : scene_(scene) {
+    std::scoped_lock lock(ScreenList().mutex);
+    ScreenList().scenes.push_back(&scene_);
+}
+
+TScreenEntry::~TScreenEntry() {
+    std::scoped_lock lock(ScreenList().mutex);
+    std::erase(ScreenList().scenes, &scene_);
+}
+
 TUIScene* FindScreen(std::string_view name) {
-    TROZazo8* game = Game();
-    if (game == nullptr) return nullptr;
-    for (TGameScene* scene : game->Scenes())
-        if (auto* ui = dynamic_cast<TUIScene*>(scene); ui != nullptr && SameName(ui->Name(), name)) return ui;
+    std::scoped_lock lock(ScreenList().mutex);
+    for (TUIScene* scene : ScreenList().scenes)
+        if (SameName(scene->Name(), name)) return scene;
     return nullptr;
 }
 

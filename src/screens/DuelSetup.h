@@ -50,6 +50,22 @@ std::int32_t ClassicBalance(std::int32_t level);
 // hotseat), drawing the decks with duel.seed; logs the attempts each deck took.
 void SetUpClassicDuel(TDuel& duel, const TSetupState& state);
 
+// Makes a screen findable by its scene name while it lives (screens hold one).
+class TScreenEntry {
+public:
+    explicit TScreenEntry(TUIScene& scene);
+    ~TScreenEntry();
+    TScreenEntry(const TScreenEntry&) = delete;
+    TScreenEntry& operator=(const TScreenEntry&) = delete;
+
+private:
+    TUIScene& scene_;
+};
+
+// The living screen with this scene name (menu, setup, multiplayer, options), nullptr
+// when there is none.
+TUIScene* FindScreen(std::string_view name);
+
 // The window that chooses between the ways of playing against another person
 // (scene "Multiplayer", handler for "UI\MULTIPLAYER\").
 class TMultiplayerScene : public TUIScene {
@@ -63,6 +79,8 @@ protected:
 
 private:
     void OnEvent(std::string_view name, std::int32_t tag);
+
+    TScreenEntry entry_{*this};
 };
 
 // The duel setup window (scene "SingleDuel", handler for "UI\SINGLEDUEL\").
@@ -89,10 +107,8 @@ private:
     void DuelIsReady();
 
     std::uint32_t preparation_ = 0; // the worker preparing a duel, 0 when none ran yet
+    TScreenEntry entry_{*this};
 };
-
-// The UI scene of the game object with this name, nullptr when there is none.
-TUIScene* FindScreen(std::string_view name);
 
 // Shows the setup window (from the menu or the multiplayer window).
 void OpenDuelSetup(TSetupMode mode);

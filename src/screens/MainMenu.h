@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/EngineCls.h"
+#include "screens/DuelSetup.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,7 @@ private:
     void EnterLeague();
 
     bool logoChecked_ = false;
+    TScreenEntry entry_{*this};
 };
 
 // Frees the background's pictures (before the texture manager goes).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/EngineCls.h"
+#include "screens/DuelSetup.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,7 @@ private:
     void Close();
 
     std::int32_t level_ = 1;
+    TScreenEntry entry_{*this};
 };
 
 // Shows the options window.

@@ -32,6 +32,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace dm {
 namespace {
@@ -49,7 +50,13 @@ protected:
         SetOptionsSettingsFile(settings_);
         game_ = std::make_unique<TROZazo8>(20, MakeGameGraphics(true));
         game_->ChangeSettings(TGameSettings{});
-        started_ = game_->StartUp();
+        if (Threaded()) {
+            game_->Run();
+            started_ = game_->Running();
+        } else {
+            clock_.emplace(1000);
+            started_ = game_->StartUp();
+        }
         ASSERT_TRUE(started_);
         LoadGameFonts(game_->Painter()->Canvas()->Fonts());
         LoadButtonStyles();
@@ -87,16 +94,22 @@ protected:
         EventUnsubscribe(&kRecorder);
         SetMenuBoxes({});
         for (TGameScene* s : game_->Scenes()) game_->RemoveScene(s);
+        menu_.reset();
+        setup_.reset();
+        multiplayer_.reset();
+        options_.reset();
         FreeFaces();
         FreeMenuPictures();
         FreeLoadingPictures();
         game_->Stop();
-        game_->ShutDown(started_);
+        if (!Threaded()) game_->ShutDown(started_);
         game_.reset();
         UIReset();
         CmdReset();
         CtlFreeAll();
     }
+    // Whether the game runs its own main thread (needed for its workers) on the real clock.
+    virtual bool Threaded() const { return false; }
     std::vector<TGameScene*> Screens() const {
         return {menu_.get(), setup_.get(), multiplayer_.get(), options_.get()};
     }
@@ -104,11 +117,15 @@ protected:
     void Settle() {
         for (int i = 0; i < 200; ++i) {
             EventProcessQueue();
-            clock_.Advance(16);
-            game_->LoopPass();
+            if (Threaded()) {
+                ClockSleepMs(16);
+            } else {
+                clock_->Advance(16);
+                game_->LoopPass();
+            }
             bool any = false;
             for (TGameScene* s : game_->Scenes()) any = any || s->Effect() != nullptr;
-            if (!any && i > 2) return;
+            if (!any && i > 0) return;
         }
         ADD_FAILURE() << "effects did not end";
     }
@@ -126,7 +143,10 @@ protected:
         EventSignal("Mouse\\Move", MouseTag(x, y));
         EventSignal("Mouse\\BtnDown\\Left", 1);
         EventSignal("Mouse\\BtnUp\\Left", 1);
-        clock_.Advance(100); // beyond the buttons' debounce
+        if (Threaded())
+            ClockSleepMs(100);
+        else
+            clock_->Advance(100); // beyond the buttons' debounce
         Settle();
     }
     void Key(std::string_view scene, int key) {
@@ -151,7 +171,7 @@ protected:
         return picture;
     }
 
-    TManualClock clock_{1000};
+    std::optional<TManualClock> clock_;
     int settings_ = 0;
     std::unique_ptr<TROZazo8> game_;
     bool started_ = false;
@@ -305,7 +325,13 @@ TEST_F(MenuScreens, TheOptionsWindowSetsVolumesAndSwitchesAndStoresThem) {
     EXPECT_NE(test::ReadText(UserPath("duelmoor.ctl")).find("SoundVolume 30"), std::string::npos);
 }
 
-TEST_F(MenuScreens, AHotseatDuelStartsFromTheSeedTableAndSignalsReady) {
+// The same screens in a game running its own main thread, whose workers prepare duels.
+class MenuDuels : public MenuScreens {
+protected:
+    bool Threaded() const override { return true; }
+};
+
+TEST_F(MenuDuels, AHotseatDuelStartsFromTheSeedTableAndSignalsReady) {
     // ten seeds, the last one used at position 9
     std::vector<std::uint8_t> table;
     for (std::uint32_t i = 0; i < 10; ++i) {
