@@ -46,7 +46,8 @@ protected:
         ConsoleReset();
         CmdReset();
         UIReset();
-        settings_ = CtlLoadFromText("duelmoor.ctl", "[Options]\n  SoundVolume 75\n  MusicVolume 60\n");
+        settings_ = CtlLoadFromText(UserPath("duelmoor.ctl").string(),
+                                    "$Section Options\n  SoundVolume 75\n  MusicVolume 60\n$EndOfSection\n");
         SetOptionsSettingsFile(settings_);
         game_ = std::make_unique<TROZazo8>(20, MakeGameGraphics(true));
         game_->ChangeSettings(TGameSettings{});
@@ -322,7 +323,8 @@ TEST_F(MenuScreens, TheOptionsWindowSetsVolumesAndSwitchesAndStoresThem) {
     EXPECT_EQ(stored.computerLevel, 2);
     EXPECT_EQ(stored.name2.Str(), "Aldric");
     EXPECT_EQ(SetupState().name2, "Aldric") << "the setup window shows the new names";
-    EXPECT_NE(test::ReadText(UserPath("duelmoor.ctl")).find("SoundVolume 30"), std::string::npos);
+    EXPECT_NE(test::ReadText(UserPath("duelmoor.ctl")).find("30"), std::string::npos);
+    EXPECT_EQ(CtlGetInt("duelmoor.ctl:\\Options\\SoundVolume"), 30);
 }
 
 // The same screens in a game running its own main thread, whose workers prepare duels.
