@@ -57,16 +57,6 @@ IComputerOpponent& Computer() {
     return computer;
 }
 
-// The descendant of root with this name (the caller holds the UI section).
-template <class T>
-T* Part(TUIControl* root, std::string_view partName) {
-    if (root == nullptr) return nullptr;
-    if (SameName(root->name, partName)) return dynamic_cast<T*>(root);
-    for (const auto& child : root->Children())
-        if (T* found = Part<T>(child.get(), partName)) return found;
-    return nullptr;
-}
-
 std::string Cut(std::string text, std::size_t size) {
     if (text.size() > size) text.resize(size);
     return text;
@@ -106,6 +96,14 @@ TScreenList& ScreenList() {
 }
 
 } // namespace
+
+std::unique_ptr<TUIControl> MakeSkinnedWindow(std::string_view name, std::string_view picture) {
+    auto window = std::make_unique<TUISkinnedWindow>(name, "", false);
+    window->SetBackground(std::make_unique<TLargeImage>(picture, 0.0, 512, 512, 512, 0));
+    window->x = (1024 - window->width) / 2;
+    window->y = (743 - window->height) / 2;
+    return window;
+}
 
 TScreenEntry::TScreenEntry(TUIScene& scene) : scene_(scene) {
     std::scoped_lock lock(ScreenList().mutex);
@@ -200,12 +198,7 @@ TMultiplayerScene::~TMultiplayerScene() {
 }
 
 std::unique_ptr<TUIControl> TMultiplayerScene::MakeRoot() {
-    auto window = std::make_unique<TUISkinnedWindow>("Multiplayer\\WND", "", false);
-    window->SetBackground(
-        std::make_unique<TLargeImage>("images\\windows\\multiplayer", 0.0, 512, 512, 512, 0));
-    window->x = (1024 - window->width) / 2;
-    window->y = (743 - window->height) / 2;
-    return window;
+    return MakeSkinnedWindow("Multiplayer\\WND", "images\\windows\\multiplayer");
 }
 
 void TMultiplayerScene::OnEvent(std::string_view name, std::int32_t tag) {
@@ -263,12 +256,7 @@ TSingleDuelScene::~TSingleDuelScene() {
 }
 
 std::unique_ptr<TUIControl> TSingleDuelScene::MakeRoot() {
-    auto window = std::make_unique<TUISkinnedWindow>("SingleDuel\\WND", "", false);
-    window->SetBackground(
-        std::make_unique<TLargeImage>("images\\windows\\singleduel", 0.0, 512, 512, 512, 0));
-    window->x = (1024 - window->width) / 2;
-    window->y = (743 - window->height) / 2;
-    return window;
+    return MakeSkinnedWindow("SingleDuel\\WND", "images\\windows\\singleduel");
 }
 
 void TSingleDuelScene::BuildUI(TUIControl& root) {
@@ -295,18 +283,18 @@ void TSingleDuelScene::Open(TSetupMode mode) {
     const TSetupState s = SetupState();
     TUIGuard guard;
     TUIControl* root = Root();
-    if (auto* edit = Part<TUIEditBox>(root, "SingleDuel\\PlayerName")) edit->text = s.name1;
-    if (auto* edit = Part<TUIEditBox>(root, "SingleDuel\\Player2Name")) edit->text = s.name2;
+    if (auto* edit = FindPart<TUIEditBox>(root, "SingleDuel\\PlayerName")) edit->text = s.name1;
+    if (auto* edit = FindPart<TUIEditBox>(root, "SingleDuel\\Player2Name")) edit->text = s.name2;
     ShowMode();
-    if (TUIControl* classic = Part<TUIControl>(root, "SingleDuel\\ClassicDuel")) SetFocusTo(classic);
+    if (TUIControl* classic = FindPart<TUIControl>(root, "SingleDuel\\ClassicDuel")) SetFocusTo(classic);
 }
 
 void TSingleDuelScene::ShowMode() {
     const TSetupState s = SetupState();
     TUIGuard guard;
     TUIControl* root = Root();
-    auto* label = Part<TUILabel>(root, "SingleDuel\\AILabel");
-    auto* second = Part<TUIEditBox>(root, "SingleDuel\\Player2Name");
+    auto* label = FindPart<TUILabel>(root, "SingleDuel\\AILabel");
+    auto* second = FindPart<TUIEditBox>(root, "SingleDuel\\Player2Name");
     if (label != nullptr) {
         label->visible = s.mode != TSetupMode::Hotseat;
         label->caption =
@@ -319,9 +307,9 @@ void TSingleDuelScene::SaveNames() {
     std::string first, second;
     {
         TUIGuard guard;
-        if (auto* edit = Part<TUIEditBox>(Root(), "SingleDuel\\PlayerName"))
+        if (auto* edit = FindPart<TUIEditBox>(Root(), "SingleDuel\\PlayerName"))
             first = Cut(edit->text, kMaxSetupName);
-        if (auto* edit = Part<TUIEditBox>(Root(), "SingleDuel\\Player2Name"))
+        if (auto* edit = FindPart<TUIEditBox>(Root(), "SingleDuel\\Player2Name"))
             second = Cut(edit->text, kMaxSetupName);
     }
     ChangeState([&](TSetupState& s) {

@@ -11,8 +11,10 @@
 
 #include "duel/Duel.h"
 #include "engine/EngineCls.h"
+#include "engine2/UIClasses.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,19 @@ private:
 // The living screen with this scene name (menu, setup, multiplayer, options), nullptr
 // when there is none.
 TUIScene* FindScreen(std::string_view name);
+
+// A centred, fixed window skinned with the large picture of that name.
+std::unique_ptr<TUIControl> MakeSkinnedWindow(std::string_view name, std::string_view picture);
+
+// The descendant of root with this name (the caller holds the UI section).
+template <class T>
+T* FindPart(TUIControl* root, std::string_view partName) {
+    if (root == nullptr) return nullptr;
+    if (SameName(root->name, partName)) return dynamic_cast<T*>(root);
+    for (const auto& child : root->Children())
+        if (T* found = FindPart<T>(child.get(), partName)) return found;
+    return nullptr;
+}
 
 // The window that chooses between the ways of playing against another person
 // (scene "Multiplayer", handler for "UI\MULTIPLAYER\").

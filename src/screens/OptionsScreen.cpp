@@ -35,15 +35,6 @@ constexpr int kMainFont = 1;
 
 std::atomic<int> settingsFile{0};
 
-template <class T>
-T* Part(TUIControl* root, std::string_view partName) {
-    if (root == nullptr) return nullptr;
-    if (SameName(root->name, partName)) return dynamic_cast<T*>(root);
-    for (const auto& child : root->Children())
-        if (T* found = Part<T>(child.get(), partName)) return found;
-    return nullptr;
-}
-
 // The loading screen's pictures; the optional ones are nullptr when absent.
 struct TLoadingPictures {
     TDxManagedTexture* loading = nullptr;
@@ -139,11 +130,7 @@ TOptionsScene::~TOptionsScene() {
 }
 
 std::unique_ptr<TUIControl> TOptionsScene::MakeRoot() {
-    auto window = std::make_unique<TUISkinnedWindow>("Options\\WND", "", false);
-    window->SetBackground(std::make_unique<TLargeImage>("images\\windows\\options", 0.0, 512, 512, 512, 0));
-    window->x = (1024 - window->width) / 2;
-    window->y = (743 - window->height) / 2;
-    return window;
+    return MakeSkinnedWindow("Options\\WND", "images\\windows\\options");
 }
 
 void TOptionsScene::BuildUI(TUIControl& root) {
@@ -176,19 +163,19 @@ void TOptionsScene::Open() {
         {"Options\\ShowDescCreatures", options.ShowDescCreatures},
         {"Options\\AutoEndTurn", options.AutoEndTurn}};
     for (const auto& [name, on] : switches)
-        if (auto* button = Part<TUIButton>(root, name)) button->SetPressed(on);
-    if (auto* bar = Part<TUIScrollBar>(root, "Options\\SoundScroll"))
+        if (auto* button = FindPart<TUIButton>(root, name)) button->SetPressed(on);
+    if (auto* bar = FindPart<TUIScrollBar>(root, "Options\\SoundScroll"))
         bar->SetValue(CtlGetIntDef(kSoundKey, kDefaultStoredVolume), false);
-    if (auto* bar = Part<TUIScrollBar>(root, "Options\\MusicScroll"))
+    if (auto* bar = FindPart<TUIScrollBar>(root, "Options\\MusicScroll"))
         bar->SetValue(CtlGetIntDef(kMusicKey, kDefaultStoredVolume), false);
-    if (auto* edit = Part<TUIEditBox>(root, "Options\\PlayerName")) edit->text = options.name1.Str();
-    if (auto* edit = Part<TUIEditBox>(root, "Options\\Player2Name")) edit->text = options.name2.Str();
+    if (auto* edit = FindPart<TUIEditBox>(root, "Options\\PlayerName")) edit->text = options.name1.Str();
+    if (auto* edit = FindPart<TUIEditBox>(root, "Options\\Player2Name")) edit->text = options.name2.Str();
     ShowLevel();
 }
 
 void TOptionsScene::ShowLevel() {
     TUIGuard guard;
-    if (auto* label = Part<TUILabel>(Root(), "Options\\AILabel"))
+    if (auto* label = FindPart<TUILabel>(Root(), "Options\\AILabel"))
         label->caption = Translate(LevelName(level_));
 }
 
@@ -228,8 +215,8 @@ void TOptionsScene::Close() {
     TGameOptions options = GameOptions();
     {
         TUIGuard guard;
-        if (auto* edit = Part<TUIEditBox>(Root(), "Options\\PlayerName")) options.name1.Set(edit->text);
-        if (auto* edit = Part<TUIEditBox>(Root(), "Options\\Player2Name")) options.name2.Set(edit->text);
+        if (auto* edit = FindPart<TUIEditBox>(Root(), "Options\\PlayerName")) options.name1.Set(edit->text);
+        if (auto* edit = FindPart<TUIEditBox>(Root(), "Options\\Player2Name")) options.name2.Set(edit->text);
     }
     options.computerLevel = level_;
     SetGameOptions(options);
