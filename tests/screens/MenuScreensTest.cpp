@@ -9,6 +9,7 @@
 #include "engine/rozazo8.h"
 #include "engine/stdEffects.h"
 #include "engine2/CommonUI.h"
+#include "engine2/DirectText.h"
 #include "engine2/Painter8.h"
 #include "engine2/TextFonts.h"
 #include "engine2/UIClasses.h"
@@ -105,6 +106,7 @@ protected:
         game_->Stop();
         if (!Threaded()) game_->ShutDown(started_);
         game_.reset();
+        UnloadSoftFonts(); // the next game loads the fonts into the same slots again
         UIReset();
         CmdReset();
         CtlFreeAll();
