@@ -19,9 +19,15 @@
 #include "screens/CombatScreen.h"
 #include "screens/ConsoleScene.h"
 #include "screens/DeckScreens.h"
+#include "screens/DuelSetup.h"
+#include "screens/Faces.h"
 #include "screens/HelpScreen.h"
 #include "screens/LeagueScreens.h"
+#include "screens/LoadingSteps.h"
+#include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
+#include "screens/Options.h"
+#include "screens/OptionsScreen.h"
 #include "screens/SmartHintWindow.h"
 #include "screens/WaitingBox.h"
 #include "screens/customstyle.h"
@@ -132,13 +138,17 @@ void StartQuickDuel(const TStartOptions& options, std::span<const std::unique_pt
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TMainMenuScene>());
     screens.push_back(std::make_unique<TCombatScene>());
     screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TMessageScene>());
+    screens.push_back(std::make_unique<TSingleDuelScene>());
     screens.push_back(std::make_unique<TCombatResultScene>());
+    screens.push_back(std::make_unique<TMultiplayerScene>());
     screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TOptionsScene>());
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());
     screens.push_back(std::make_unique<TWaitingScene>());
@@ -281,25 +291,37 @@ int RunGame(const TStartOptions& options) {
     }
     SoundStart(MakeSdlAudioOutput());
     SoundSignalStoredVolumes();
-    const std::unique_ptr<TGameScene> start = MakeNamedScene("start");
-    game.AddScene(start.get());
+    ReadOptions();
+    SetOptionsSettingsFile(settingsFile.handle);
     TConsoleScene console;
     std::vector<std::unique_ptr<TGameScene>> screens;
     std::unique_ptr<TScreenLinks> links;
     std::unique_ptr<TCardPainter> cards;
+    std::unique_ptr<TLoadingScene> start;
     try {
+        start = std::make_unique<TLoadingScene>();
+        game.AddScene(start.get());
+        start->SetStatus(ssActive);
+        game.AllowRendering(true);
+        LoadingStep();
         LoadFonts(game);
         cards = LoadCards(game);
         LoadUI(game);
+        LoadingStep();
         game.AddScene(&console);
         RegisterConsoleToggle(console);
+        LoadingStep();
         screens = MakeScreens();
         for (const auto& screen : screens) {
             game.AddScene(screen.get());
+            LoadingStep();
             if (auto* combat = dynamic_cast<TCombatScene*>(screen.get()))
                 links = std::make_unique<TScreenLinks>(*combat);
         }
+        LoadFaces(0);
+        LoadingStep();
         CmdRunScript("scripts\\init.txt", false);
+        LoadingStep();
         if (options.quickDuel) StartQuickDuel(options, screens, *start);
     } catch (const std::exception& e) {
         // a loading error ends the game cleanly, with the reason in the log and on screen
@@ -313,12 +335,15 @@ int RunGame(const TStartOptions& options) {
         links.reset();
         for (const auto& screen : screens) game.RemoveScene(screen.get());
         game.RemoveScene(&console);
-        game.RemoveScene(start.get());
+        if (start) game.RemoveScene(start.get());
         ThreadUnregister();
         return 1;
     }
-    game.AllowRendering(true);
-    if (!options.quickDuel) EventSignal("Sound\\PlayMusic\\Menu", 0);
+    if (!options.quickDuel) {
+        while (SplashPlaying) game.Delay(100);
+        EventSignal("Sound\\PlayMusic\\Menu", 0);
+        ShowMainMenu(*start, 800);
+    }
 
     while (!game.LoopFinished()) {
         try {
@@ -337,6 +362,9 @@ int RunGame(const TStartOptions& options) {
     screens.clear();
     SetCardPainter(nullptr);
     cards.reset();
+    FreeFaces();
+    FreeMenuPictures();
+    FreeLoadingPictures();
     game.Stop();
     UnregisterConsoleToggle();
     game.RemoveScene(&console);

@@ -3,14 +3,19 @@
 
 #include "duel/Duel.h"
 #include "foundation/EventMan.h"
+#include "foundation/MyServis.h"
 #include "screens/CombatResult.h"
 #include "screens/CombatScreen.h"
 #include "screens/DeckScreens.h"
+#include "screens/DuelSetup.h"
 #include "screens/HelpScreen.h"
 #include "screens/LeagueScreens.h"
+#include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
+#include "screens/OptionsScreen.h"
 #include "screens/SmartHintWindow.h"
 
+#include <array>
 #include <functional>
 
 namespace dm {
@@ -27,11 +32,36 @@ TScreenMessages GameMessages() {
     };
 }
 
+// The players of the duel the setup window asked for: classic decks, the setup's names
+// and faces, the computer as player 1 in a single duel.
+std::array<TPlayerInfo, 2> SetupPlayers(std::uint32_t& seed) {
+    const TSetupState setup = SetupState();
+    const bool single = setup.mode == TSetupMode::Single;
+    std::array<TPlayerInfo, 2> players = QuickDuelPlayers(single ? setup.computerLevel : 0, seed);
+    if (single) {
+        players[1].face = setup.face1;
+        if (!setup.name1.empty()) players[1].name.Set(setup.name1);
+    } else {
+        players[0].face = setup.face1;
+        players[1].face = setup.face2;
+        if (!setup.name1.empty()) players[0].name.Set(setup.name1);
+        if (!setup.name2.empty()) players[1].name.Set(setup.name2);
+    }
+    return players;
+}
+
 } // namespace
 
 TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat) {
     DeckScreenState().messages = GameMessages();
     LeagueScreenState().messages = GameMessages();
+    SetMenuBoxes({
+        [](std::string_view text, std::string_view ok, int x, int y) { ShowMessageBox(text, ok, x, y); },
+        [](std::string_view text, std::string_view yes, std::string_view no, int x, int y) {
+            ShowQuestionBox(text, yes, no, x, y);
+        },
+        [](int number, std::string_view closeEvent) { ShowHint(number, 0, closeEvent); },
+    });
     const auto on = [this](std::string_view name, std::function<void(std::int32_t)> handler) {
         EventSubscribe(
             name, this, [handler = std::move(handler)](std::string_view, std::int32_t tag) { handler(tag); },
@@ -47,16 +77,32 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat) {
         TDuelResult result;
         result.winnerName = PlayerName(duel, winner);
         result.localWon = duel.Info(winner).controller == kLocalHuman;
+        result.doneEvent = "Combat\\ResultDone";
         result.newDuelEvent = "Combat\\NewDuel";
+        if (result.localWon && IsComputer(duel.Info(3 - winner).controller)) NoteSingleDuelWon();
         ShowDuelResult(std::move(result));
     });
     on("Combat\\NewDuel", [this](std::int32_t) { combat_.StartAnotherDuel(); });
+    on("Combat\\ResultDone", [this](std::int32_t) {
+        EventSignal("Sound\\PlayMusic\\Menu", 0);
+        ShowMainMenu(combat_, 700);
+    });
+    on("Combat\\OpenOptions", [](std::int32_t) { OpenOptions(); });
+    on("UI\\MENU\\HELP\\CLICK", [](std::int32_t) { OpenHelp(kHelpIndexFile); });
+    // the setup window has prepared its duel and switches to this screen: play it here
+    on("UI\\SINGLEDUEL\\DUELISREADY", [this](std::int32_t) {
+        std::uint32_t seed = GlobalDuel().seed;
+        const auto players = SetupPlayers(seed);
+        if (const std::string refusal = combat_.StartDuel(players[0], players[1], seed); !refusal.empty())
+            LogWrite("The duel was not started: " + refusal);
+    });
 }
 
 TScreenLinks::~TScreenLinks() {
     EventUnsubscribe(this);
     DeckScreenState().messages = ConsoleMessages();
     LeagueScreenState().messages = ConsoleMessages();
+    SetMenuBoxes({});
 }
 
 } // namespace dm

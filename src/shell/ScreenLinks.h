@@ -1,7 +1,8 @@
 // The links between screens that know nothing of each other: the duel screen's
-// questions, help and results go to the message box, the help window and the
-// result window; the deck and league screens' messages to the message box and the
-// smart-hint window. The handlers run queued on the control thread, where the
+// questions, help, options and results go to the message box, the help, options and
+// result windows; the setup window's duel is played on the duel screen, whose result
+// leads back to the menu; the menu's, deck and league screens' messages go to the
+// message box and the smart-hint window. The handlers run queued on the control thread, where the
 // windows are shown. Relies on the screens' units and the event manager.
 #pragma once
 

@@ -242,6 +242,149 @@ double Waves(double u, double v, int seed) {
     return sum;
 }
 
+// A gold fill running from pale at the top to deep at the bottom of (y0, y1), with a
+// dark outline.
+void GoldFill(cairo_t* cr, double y0, double y1) {
+    cairo_pattern_t* gold = cairo_pattern_create_linear(0, y0, 0, y1);
+    cairo_pattern_add_color_stop_rgb(gold, 0, 1.0, 0.93, 0.66);
+    cairo_pattern_add_color_stop_rgb(gold, 0.55, 0.86, 0.64, 0.26);
+    cairo_pattern_add_color_stop_rgb(gold, 1, 0.55, 0.36, 0.12);
+    cairo_set_source(cr, gold);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(gold);
+    cairo_set_line_width(cr, 1.5);
+    Rgb(cr, 0.18, 0.10, 0.04);
+    cairo_stroke(cr);
+}
+
+// A soft warm glow around (x, y).
+void Glow(cairo_t* cr, double x, double y, double radius, double alpha) {
+    cairo_pattern_t* glow = cairo_pattern_create_radial(x, y, 0, x, y, radius);
+    cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.75, 0.35, alpha);
+    cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.75, 0.35, 0);
+    cairo_set_source(cr, glow);
+    cairo_arc(cr, x, y, radius, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+}
+
+// An eight-pointed star of gold centred on (x, y).
+void Star(cairo_t* cr, double x, double y, double outer, double inner) {
+    for (int k = 0; k < 16; ++k) {
+        const double r = k % 2 == 0 ? outer : inner, a = k * kPi / 8 - kPi / 2;
+        if (k == 0)
+            cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+        else
+            cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+    }
+    cairo_close_path(cr);
+    GoldFill(cr, y - outer, y + outer);
+}
+
+// The main menu's backdrop: a violet dusk over a moor, mist drifting across it, a pale
+// moon low on the left and two standing stones against the horizon.
+TSurface MenuBackground() {
+    TSurface s = Computed(1024, 768, [](double u, double v, double* c) {
+        const double sky = std::clamp(v / 0.72, 0.0, 1.0);
+        const double mdx = (u - 0.24) * 1.333, mdy = v - 0.52, moon = std::sqrt(mdx * mdx + mdy * mdy);
+        const double halo = std::exp(-moon * 6) * 0.55 + (moon < 0.06 ? 0.5 : 0.0);
+        const double mist = std::max(0.0, Waves(u, v * 1.5, 3)) * 0.05 * (0.4 + sky);
+        const double ground = v > 0.72 ? std::clamp((v - 0.72) * 6, 0.0, 1.0) : 0.0;
+        c[0] = (0.05 + 0.16 * sky) * (1 - ground) + 0.06 * ground + 0.8 * halo + mist;
+        c[1] = (0.04 + 0.08 * sky) * (1 - ground) + 0.05 * ground + 0.72 * halo + mist;
+        c[2] = (0.12 + 0.16 * sky) * (1 - ground) + 0.07 * ground + 0.6 * halo + mist * 1.4;
+        const double vx = u - 0.5, vy = v - 0.5, vignette = 1 - 0.9 * (vx * vx + vy * vy);
+        for (int k = 0; k < 3; ++k) c[k] *= vignette;
+        c[3] = 1;
+    });
+    cairo_t* cr = cairo_create(s.get());
+    // the moor's ridge and the standing stones, dark against the sky
+    cairo_move_to(cr, 0, 560);
+    for (int x = 0; x <= 1024; x += 32)
+        cairo_line_to(cr, x, 556 - 14 * std::sin(x / 140.0) - 6 * std::sin(x / 37.0));
+    cairo_line_to(cr, 1024, 768);
+    cairo_line_to(cr, 0, 768);
+    cairo_close_path(cr);
+    Rgb(cr, 0.03, 0.025, 0.045);
+    cairo_fill(cr);
+    for (const double sx : {420.0, 478.0}) {
+        const double h = sx < 450 ? 150 : 118;
+        cairo_move_to(cr, sx, 560);
+        cairo_line_to(cr, sx + 4, 560 - h);
+        cairo_line_to(cr, sx + 30, 560 - h - 8);
+        cairo_line_to(cr, sx + 40, 560);
+        cairo_close_path(cr);
+        Rgb(cr, 0.04, 0.035, 0.06);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    return s;
+}
+
+// The game's crest: a gold ring around an eight-pointed star, two crossed wands
+// behind it and a row of four element stones below.
+TSurface MenuLogo() {
+    TSurface s = NewSurface(400, 160);
+    cairo_t* cr = cairo_create(s.get());
+    Glow(cr, 200, 70, 90, 0.35);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const double dir : {-1.0, 1.0}) {
+        cairo_move_to(cr, 200 - dir * 150, 132);
+        cairo_line_to(cr, 200 + dir * 150, 12);
+        cairo_set_line_width(cr, 7);
+        Rgb(cr, 0.18, 0.10, 0.04);
+        cairo_stroke_preserve(cr);
+        cairo_set_line_width(cr, 4);
+        Rgb(cr, 0.78, 0.62, 0.32);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, 200, 70, 54, 0, 2 * kPi);
+    cairo_arc_negative(cr, 200, 70, 44, 2 * kPi, 0);
+    GoldFill(cr, 16, 124);
+    cairo_arc(cr, 200, 70, 43, 0, 2 * kPi);
+    Rgb(cr, 0.10, 0.07, 0.14);
+    cairo_fill(cr);
+    Star(cr, 200, 70, 38, 14);
+    const double stones[4][3] = {{0.9, 0.3, 0.15}, {0.25, 0.5, 0.95}, {0.85, 0.9, 1.0}, {0.35, 0.75, 0.3}};
+    for (int k = 0; k < 4; ++k) {
+        const double x = 146 + 36 * k;
+        cairo_arc(cr, x, 146, 8, 0, 2 * kPi);
+        Rgb(cr, stones[k][0], stones[k][1], stones[k][2]);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 2);
+        Rgb(cr, 0.78, 0.62, 0.32);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    return s;
+}
+
+// The loading plate: a stone plate with two gold stars and the trough of the bar, which
+// the bar fills from (137, 53), 237 x 21.
+TSurface LoadingPlate() {
+    TSurface s = NewSurface(512, 112);
+    cairo_t* cr = cairo_create(s.get());
+    Plate(cr, 2, 2, 508, 108, 12);
+    for (const double x : {60.0, 452.0}) Star(cr, x, 63, 18, 7);
+    RoundedRect(cr, 134, 50, 243, 27, 4);
+    Rgb(cr, 0.03, 0.02, 0.04);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    Rgb(cr, 0.55, 0.42, 0.2);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// The bar's filling, stretched to the progress: molten gold, brighter along its middle.
+TSurface ProgressBar() {
+    return Computed(64, 21, [](double, double v, double* c) {
+        const double mid = 1 - std::abs(v - 0.45) * 2;
+        c[0] = 0.55 + 0.45 * mid, c[1] = 0.32 + 0.5 * mid * mid, c[2] = 0.08 + 0.2 * mid * mid * mid,
+        c[3] = 1;
+    });
+}
+
 } // namespace
 
 void WriteScreenPictures(const std::filesystem::path& root) {
@@ -366,6 +509,12 @@ void WriteScreenPictures(const std::filesystem::path& root) {
                               c[3] = std::max(0.0, 1 - d * 2) * std::max(0.0, 1 - d * 2);
                           }),
                  true);
+
+    // the main menu and the loading screen
+    WritePicture(root / "images" / "menu" / "background.tga", MenuBackground(), false);
+    WritePicture(root / "images" / "menu" / "logo.tga", MenuLogo(), true);
+    WritePicture(root / "images" / "Loading" / "loading.tga", LoadingPlate(), true);
+    WritePicture(root / "images" / "Loading" / "progress.tga", ProgressBar(), false);
 }
 
 } // namespace dm::art

@@ -9,7 +9,9 @@
 
 namespace dm::art {
 
-// Writes "images/combat/...", "images/cursors/..." and "images/bgtextures/..." under root.
+// Writes "images/combat/...", "images/cursors/...", "images/bgtextures/...", the main
+// menu's background and logo ("images/menu/...") and the loading screen's plate and bar
+// ("images/Loading/...") under root.
 void WriteScreenPictures(const std::filesystem::path& root);
 
 } // namespace dm::art
