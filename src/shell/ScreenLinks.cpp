@@ -52,7 +52,7 @@ std::array<TPlayerInfo, 2> SetupPlayers(std::uint32_t& seed) {
 
 } // namespace
 
-TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat) {
+TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_(combat) {
     DeckScreenState().messages = GameMessages();
     LeagueScreenState().messages = GameMessages();
     SetMenuBoxes({

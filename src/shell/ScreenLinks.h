@@ -6,6 +6,8 @@
 // windows are shown. Relies on the screens' units and the event manager.
 #pragma once
 
+#include "screens/DuelSetup.h"
+
 namespace dm {
 
 class TCombatScene;
@@ -20,6 +22,7 @@ public:
 
 private:
     TCombatScene& combat_;
+    TScreenEntry combatEntry_; // the menu and setup windows find the duel screen by its name
 };
 
 } // namespace dm
