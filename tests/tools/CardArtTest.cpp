@@ -167,7 +167,7 @@ TEST(CardArtGenerator, PaintsTheSameBytesAgain) {
         EXPECT_EQ(test::ReadBytes(entry.path()), test::ReadBytes(built)) << built;
         ++compared;
     }
-    EXPECT_EQ(compared, kCardCount + 9u + 20u + 41u + 19u);
+    EXPECT_EQ(compared, kCardCount + 9u + 20u + 49u + 19u);
 }
 
 TEST(CardArtRecipes, RefusesBadRecipesNamingTheLine) {
