@@ -533,8 +533,10 @@ bool UseParentCommand(std::string_view command) {
     const std::string name = args.empty() ? std::string() : args[0];
     TUIGuard guard;
     TUIControl* parent = FindNamed(name);
-    if (parent == nullptr) return Failed("Object not found - " + name);
+    // a missing parent is forgotten rather than kept, so a script's following CREATE lines
+    // fail instead of putting their controls into the window named before
     UI().createParent = parent;
+    if (parent == nullptr) return Failed("Object not found - " + name);
     return true;
 }
 

@@ -177,6 +177,16 @@ TEST_F(UICommands, CreateBuildsControlsFromTheDefaults) {
     EXPECT_EQ(Named<TUIButton>("Fresh")->width, 100);
 }
 
+TEST_F(UICommands, AParentThatIsNotFoundIsNotKept) {
+    Populate();
+    Quiet({"USEPARENT Main", "USEPARENT Ghost"});
+    EXPECT_EQ(Run("CREATE UIBUTTON Stray"),
+              Failure("CREATE UIBUTTON Stray",
+                      "No object selected, use \"UseParent\" to select parent object first!"));
+    TUIGuard guard;
+    EXPECT_EQ(FindControl("Stray"), nullptr);
+}
+
 TEST_F(UICommands, FailuresPrintTheirExactTexts) {
     EXPECT_EQ(
         Run("CREATE UIBUTTON A"),
