@@ -179,7 +179,8 @@ TEST_F(UICommands, CreateBuildsControlsFromTheDefaults) {
 
 TEST_F(UICommands, AParentThatIsNotFoundIsNotKept) {
     Populate();
-    Quiet({"USEPARENT Main", "USEPARENT Ghost"});
+    Quiet({"USEPARENT Main"});
+    EXPECT_EQ(Run("USEPARENT Ghost"), Failure("USEPARENT Ghost", "Object not found - Ghost"));
     EXPECT_EQ(Run("CREATE UIBUTTON Stray"),
               Failure("CREATE UIBUTTON Stray",
                       "No object selected, use \"UseParent\" to select parent object first!"));
@@ -193,7 +194,6 @@ TEST_F(UICommands, FailuresPrintTheirExactTexts) {
         Failure("CREATE UIBUTTON A", "No object selected, use \"UseParent\" to select parent object first!"));
     Populate();
     const TCommandCase cases[] = {
-        {"", "USEPARENT Ghost", Failure("USEPARENT Ghost", "Object not found - Ghost")},
         {"", "CREATE UIBUTTON", Failure("CREATE UIBUTTON", "Must have 2 parameters")},
         {"", "CREATE UIBUTTON A B", Failure("CREATE UIBUTTON A B", "Must have 2 parameters")},
         {"", "CREATE UIWidget W", Failure("CREATE UIWidget W", "Unknown class - UIWidget")},
