@@ -292,8 +292,18 @@ void TROZazo8::AddScene(TGameScene* scene) {
 }
 
 void TROZazo8::RemoveScene(TGameScene* scene) {
-    const TSectionLock lock(section_);
-    std::replace(scenes_.begin(), scenes_.end(), scene, static_cast<TGameScene*>(nullptr));
+    bool passBusy = false;
+    std::uint64_t pass = 0;
+    {
+        const TSectionLock lock(section_);
+        std::replace(scenes_.begin(), scenes_.end(), scene, static_cast<TGameScene*>(nullptr));
+        passBusy = scenePassBusy_;
+        pass = scenePassesDone_;
+    }
+    if (!passBusy || OnMainThread()) return;
+    // the main thread may still hold the scene in the pass it took before: wait for its end
+    const std::int64_t limit = ClockNowMs() + 5000;
+    while (scenePassesDone_ == pass && running_ && ClockNowMs() < limit) ClockSleepMs(1);
 }
 
 std::vector<TGameScene*> TROZazo8::Scenes() const {
@@ -338,8 +348,10 @@ std::vector<TGameCursor> TROZazo8::Cursors() const {
 bool TROZazo8::Process() {
     std::vector<TGameScene*> scenes;
     bool redraw = false;
+    const TScenePass passEnd{*this};
     {
         const TSectionLock lock(section_);
+        scenePassBusy_ = true;
         // The registered cursor of the smallest positive priority (the default) is always on.
         TGameCursor* lowest = nullptr;
         for (auto& cursor : cursors_) {
@@ -416,8 +428,10 @@ void TROZazo8::RenderFrame() {
     bool clear = true;
     std::vector<TGameScene*> active;
     std::vector<std::int32_t> finished;
+    const TScenePass passEnd{*this};
     {
         const TSectionLock lock(section_);
+        scenePassBusy_ = true;
         for (TGameScene* scene : scenes_) {
             if (scene == nullptr) continue;
             if (scene->status == ssActive && !scene->transparent) clear = false;

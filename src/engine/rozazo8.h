@@ -203,6 +203,18 @@ private:
     std::thread thread_;
     std::atomic<std::thread::id> mainThread_{};
     std::atomic<bool> running_{false};
+    // The main thread's pass over a copy of the scene list (processing or drawing): while
+    // one is under way, RemoveScene on another thread waits for it to end, so the caller
+    // may destroy the scene afterwards.
+    std::atomic<bool> scenePassBusy_{false};
+    std::atomic<std::uint64_t> scenePassesDone_{0};
+    struct TScenePass {
+        TROZazo8& game;
+        ~TScenePass() {
+            game.scenePassBusy_ = false;
+            ++game.scenePassesDone_;
+        }
+    };
     std::atomic<bool> loopFinished_{false};
     std::atomic<bool> threadEnded_{false};
     bool registered_ = false; // the main thread is in the thread registry

@@ -317,8 +317,10 @@ TEST_F(CombatScreen, AHotseatDuelIsPlayedToItsEndByClicksAlone) {
     }
     ASSERT_NE(Duel().state.winner, 0);
     EXPECT_NE(scene_->ResultText(), "");
-    // A click on the decided duel starts the next one between two people.
+    // A click on the decided duel does nothing; the result window's new duel starts the next one.
     Click(HandCardPos(2, 1));
+    EXPECT_NE(Duel().state.winner, 0);
+    EXPECT_TRUE(scene_->StartAnotherDuel());
     EXPECT_EQ(Duel().state.winner, 0);
     EXPECT_EQ(scene_->LocalPlayer(), Duel().state.current);
     // The finished duel left its replay behind.
