@@ -132,7 +132,9 @@ THelpScene::THelpScene(THelpServices services) : TUIScene("HELP", 0), book_(std:
     frequency = 30;
     zOrder = kHelpZOrder;
     RegisterDrawers();
-    MakeRootNow();
+    // the root is made now (activating once), so the start-up script finds the window's controls
+    SetStatus(ssActive);
+    SetStatus(ssFrozen);
     EventSubscribe(
         "UI\\Help\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edDirect);
@@ -259,7 +261,9 @@ TCardDescScene::TCardDescScene() : TUIScene("CardDesc", 0) {
     frequency = 30;
     zOrder = kCardDescZOrder;
     RegisterDrawers();
-    MakeRootNow();
+    // the root is made now (activating once), so the start-up script finds the window's controls
+    SetStatus(ssActive);
+    SetStatus(ssFrozen);
     // The window's own events ask for nothing; the developer's "Show" shows a card without waiting.
     EventSubscribe(
         "UI\\CardDesc\\", this,
@@ -296,8 +300,9 @@ void TCardDescScene::Show(CardId card, std::string caption) {
         caption_ = std::move(caption);
         card_ = card;
     }
-    gShownCard = card;
+    // shown means on screen: the card is published once the window is up
     ShowModal(*this, 100);
+    gShownCard = card;
 }
 
 void TCardDescScene::Close() {
