@@ -113,12 +113,14 @@ void UseCardSteps(TDuel& duel) {
     ClearSelection(state);
     const bool creature = IsCreature(card);
     if (!IsSimulating(duel)) {
+        state.handAnimIndex = static_cast<std::uint8_t>(h);
         DuelSignal(duel, "CardUsed[" + EventCardName(card) + "]");
         DuelSignal(duel, creature ? "sound\\play\\CreatureSummoned" : "sound\\play\\SpellCasted");
         Say(duel, PlayerName(duel, p), creature ? " ^summon^ " : " ^cast^ ", CardName(card));
     }
     me.mana = static_cast<std::int16_t>(me.mana - EffectiveCost(duel, p, card));
     if (card != kHammerOfAncients && card != kWillOfAncients) RemoveFromHand(me, h);
+    state.handAnimIndex = 0;
     if (creature) {
         SummonCreature(duel, p, std::abs(state.target), card);
     } else {

@@ -73,6 +73,8 @@ void ShowComputerCard(TDuel& duel, const TDuelAction& action) {
     if (action.index < 1 || action.index > std::min<int>(me.handCount, 8)) return;
     const CardId card = me.Hand(action.index);
     if (card == 0) return;
+    // the screen shows the card face up in his hand until it has left it (UseCard)
+    duel.state.handAnimIndex = static_cast<std::uint8_t>(action.index);
     const bool spell = IsSpell(card);
     if (spell ? !duel.flags.showDescSpells : !duel.flags.showDescCreatures) return;
     duel.host.pacer->ShowCard(card, PlayerName(duel, p) + (spell ? " ^cast^" : " ^summon^"));

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/CardPaint.h"
+#include "screens/Faces.h"
 
 #include <algorithm>
 #include <mutex>
@@ -45,6 +46,8 @@ constexpr std::uint32_t kRefusalColour = 0xFFFFD060;
 constexpr std::uint32_t kArenaColour = 0xFF141826;
 constexpr int kMaxSparks = 256;
 constexpr int kSparkMs = 450;
+constexpr int kFaceX = 39, kFaceSize = 120;
+constexpr std::array<int, 2> kFaceY = {86, 327};
 
 bool Inside(int x, int y, int left, int top, int right, int bottom) {
     return x >= left && x <= right && y >= top && y <= bottom;
@@ -55,6 +58,16 @@ std::string ShownText(std::string_view marked) {
     std::string text = Translate(marked);
     std::replace(text.begin(), text.end(), '~', ' ');
     return text;
+}
+
+// Runs work with lock released if this thread holds it, taking it back afterwards, so
+// that frames are drawn and input is handled while the duel's thread waits or thinks.
+template <class TWork>
+void WithoutLock(TMyCriticalSection& lock, TWork work) {
+    const bool held = lock.HeldByMe();
+    if (held) lock.Leave();
+    work();
+    if (held) lock.Enter();
 }
 
 // The routine of the one running action: a worker routine takes only a number, so
@@ -217,21 +230,21 @@ bool TGameCombatRunner::Running() const {
     return id_ != 0 && game != nullptr && game->AsyncResult(id_) == 0;
 }
 
-// Waits for the animation clock with "LockLogic" released, so that frames are drawn
-// while the action that holds it waits.
+// Waits for the animation clock, and for the player to close the window of the card the
+// computer plays, with "LockLogic" released, so that frames are drawn meanwhile.
 class TCombatScene::TLogicPacer : public IDuelPacer {
 public:
-    TLogicPacer(TMyCriticalSection& lock, IDuelPacer* inner) : lock_(lock), inner_(inner) {}
+    TLogicPacer(TCombatScene& scene, IDuelPacer* inner) : scene_(scene), inner_(inner) {}
     void WaitUntil(std::int64_t deadlineMs) override {
-        if (inner_ == nullptr) return;
-        const bool held = lock_.HeldByMe();
-        if (held) lock_.Leave();
-        inner_->WaitUntil(deadlineMs);
-        if (held) lock_.Enter();
+        if (inner_ != nullptr) WithoutLock(scene_.lockLogic_, [&] { inner_->WaitUntil(deadlineMs); });
+    }
+    void ShowCard(CardId card, std::string_view caption) override {
+        const TCombatWindows windows = scene_.Windows();
+        if (windows.showCard) WithoutLock(scene_.lockLogic_, [&] { windows.showCard(card, caption, true); });
     }
 
 private:
-    TMyCriticalSection& lock_;
+    TCombatScene& scene_;
     IDuelPacer* inner_;
 };
 
@@ -242,10 +255,8 @@ public:
     TUnlockedComputer(TMyCriticalSection& lock, IComputerOpponent& inner) : lock_(lock), inner_(inner) {}
     TDuelAction ChooseAction(TDuel& duel) override {
         TDuel copy = duel;
-        const bool held = lock_.HeldByMe();
-        if (held) lock_.Leave();
-        const TDuelAction action = inner_.ChooseAction(copy);
-        if (held) lock_.Enter();
+        TDuelAction action;
+        WithoutLock(lock_, [&] { action = inner_.ChooseAction(copy); });
         duel.seed = copy.seed;
         return action;
     }
@@ -275,7 +286,7 @@ struct TCombatScene::TOwnedLinks {
     TPlatformDuelClock clock;
     TPlatformDuelPacer pacer;
     TComputerOpponent computer;
-    TCombatLinks Links() { return {&runner, &clock, &pacer, &computer}; }
+    TCombatLinks Links() { return {&runner, &clock, &pacer, &computer, &GlobalSmartHints()}; }
 };
 
 TCombatScene::TCombatScene() : TCombatScene(std::make_unique<TOwnedLinks>(), "Combat\\Background") {}
@@ -288,10 +299,12 @@ TCombatScene::TCombatScene(std::unique_ptr<TOwnedLinks> owned, std::string_view 
 TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
     : TUIScene("Combat", 0, (RegisterCombatPictures(), imageName)), links_(links), duel_(GlobalDuel()),
       recorder_(UserReplayFolder()) {
-    pacer_ = std::make_unique<TLogicPacer>(lockLogic_, links_.pacer);
+    pacer_ = std::make_unique<TLogicPacer>(*this, links_.pacer);
     logLock_ = std::make_unique<TLogLock>(lockLogic_);
     if (links_.computer != nullptr)
         computer_ = std::make_unique<TUnlockedComputer>(lockLogic_, *links_.computer);
+    if (links_.hints != nullptr)
+        hintEvents_ = std::make_unique<TSmartHintEvents>(*links_.hints, duel_, *this);
     TDuelLog::TLinks logLinks;
     logLinks.clock = links_.clock;
     logLinks.pacer = links_.pacer != nullptr ? pacer_.get() : nullptr;
@@ -370,13 +383,14 @@ std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& t
     {
         const TSectionLock lock(lockLogic_);
         duel_ = TDuel{};
+        if (const TCombatWindows windows = Windows(); windows.duelFlags) duel_.flags = windows.duelFlags();
         duel_.info = {one, two};
         duel_.seed = seed;
         duel_.parts = RulesDuelParts(computer_.get());
         duel_.host.clock = links_.clock;
         duel_.host.pacer = pacer_.get();
         duel_.host.log = log_.get();
-        duel_.host.events = this;
+        duel_.host.events = hintEvents_ != nullptr ? static_cast<IDuelEventSink*>(hintEvents_.get()) : this;
         duel_.host.watcher = &recorder_;
         const std::string refusal = DuelStart(duel_);
         if (!refusal.empty()) return refusal;
@@ -389,6 +403,16 @@ std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& t
     return {};
 }
 
+void TCombatScene::SetWindows(TCombatWindows windows) {
+    const std::lock_guard guard(windowsLock_);
+    windows_ = std::move(windows);
+}
+
+TCombatWindows TCombatScene::Windows() const {
+    const std::lock_guard guard(windowsLock_);
+    return windows_;
+}
+
 int TCombatScene::LocalPlayer() const {
     const int current = duel_.state.current;
     if (!ValidPlayer(current)) return 0;
@@ -398,7 +422,21 @@ int TCombatScene::LocalPlayer() const {
 }
 
 void TCombatScene::Signal(std::string_view name) {
+    // the hint window belongs to the game: it is asked for by an event of the screen's own
+    if (const std::optional<THint> hint = ParseHintSignal(name)) {
+        EventSignal(std::string(kCombatHintEvent) + std::to_string(hint->number), hint->value);
+        return;
+    }
     EventSignal(name, 0);
+}
+
+bool TCombatScene::ProcessScene() {
+    const bool result = TUIScene::ProcessScene();
+    if (hintEvents_ != nullptr) {
+        const TSectionLock lock(lockLogic_);
+        hintEvents_->ShowIdleHint(links_.clock->NowMs(), ActionRunning());
+    }
+    return result;
 }
 
 void TCombatScene::ScreenReset() {
@@ -553,11 +591,24 @@ void TCombatScene::SceneMouseWheel(int delta) {
 
 void TCombatScene::SceneMouseButton(int button, bool down) {
     if (!down || !TakesKeys()) return;
-    const TSectionLock handler(lockHandler_);
-    if (!TakesClicks()) return;
-    const TSectionLock lock(lockLogic_);
-    UpdateHover();
-    HandleClick(button);
+    CardId described = 0;
+    std::string caption;
+    {
+        const TSectionLock handler(lockHandler_);
+        const TSectionLock lock(lockLogic_);
+        UpdateHover();
+        // a right click on a creature in play describes it, whoever's turn it is; a right
+        // click on a hand card stays the sacrifice, and one on a target takes the target
+        if (button != 1 && pending_ == 0) described = HoveredCreature();
+        if (described != 0) {
+            const int viewer = LocalPlayer() != 0 ? LocalPlayer() : 2;
+            caption = PlayerName(duel_, hoveredSlot_ > 0 ? viewer : 3 - viewer) + " ^summon^";
+        } else if (TakesClicks()) {
+            HandleClick(button);
+        }
+    }
+    const TCombatWindows windows = Windows();
+    if (described != 0 && windows.showCard) windows.showCard(described, caption, false);
 }
 
 void TCombatScene::HandleClick(int button) {
@@ -565,7 +616,7 @@ void TCombatScene::HandleClick(int button) {
         const std::string refusal = CanUseCard(duel_, hoveredHand_);
         if (refusal.empty()) {
             PrepareAction(hoveredHand_);
-        } else {
+        } else if (hintEvents_ == nullptr || !hintEvents_->ShowRefusedCardHint(hoveredHand_)) {
             ShowRefusal(refusal);
         }
         return;
@@ -653,13 +704,25 @@ CardId TCombatScene::DescribedCard() const {
         card = choices_[static_cast<std::size_t>(hoveredChoice_ - 1)];
     if (local != 0 && hoveredHand_ != 0) card = duel_.state.Player(local).Hand(hoveredHand_);
     if (local != 0 && hoveredAbility_ != 0) card = duel_.state.Player(local).Slot(hoveredAbility_).card;
-    if (hoveredSlot_ != 0) {
-        const int viewer = local != 0 ? local : 2;
-        const int owner = hoveredSlot_ > 0 ? viewer : 3 - viewer;
-        const TSlot& slot = duel_.state.Player(owner).Slot(std::abs(hoveredSlot_));
-        if (slot.life > 0) card = slot.card;
-    }
+    if (const CardId creature = HoveredCreature(); creature != 0) card = creature;
     return card;
+}
+
+// The creature in the hovered slot of either side (life above 0), 0 for none.
+CardId TCombatScene::HoveredCreature() const {
+    if (hoveredSlot_ == 0) return 0;
+    const int viewer = LocalPlayer() != 0 ? LocalPlayer() : 2;
+    const int owner = hoveredSlot_ > 0 ? viewer : 3 - viewer;
+    const TSlot& slot = duel_.state.Player(owner).Slot(std::abs(hoveredSlot_));
+    return slot.life > 0 ? slot.card : 0;
+}
+
+CardId TCombatScene::ShownHandCard(int p, int i) const {
+    const TPlayerState& player = duel_.state.Player(p);
+    if (i < 1 || i > player.handCount) return 0;
+    if (p == LocalPlayer()) return player.Hand(i);
+    // the card the other player is playing shows its face until it leaves his hand
+    return p == duel_.state.current && i == duel_.state.handAnimIndex ? player.Hand(i) : 0;
 }
 
 // Floating changes of life and their sparks: the differences since the last frame,
@@ -737,9 +800,10 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
 }
 
 void TCombatScene::DrawPlayer(TDXPainter8& painter, int p) {
-    painter.SetFont(kFont);
     const TPlayerState& player = duel_.state.Player(p);
     const bool onMove = duel_.state.current == p;
+    DrawFace(painter, kFaceX, kFaceY[static_cast<std::size_t>(p - 1)], duel_.Info(p).face, kFaceSize, false);
+    painter.SetFont(kFont);
     painter.TextOut(40, 244 * p - 187, onMove ? kNameColour : kTextColour, ShownText(PlayerName(duel_, p)));
     painter.TextOut(196 - 90, 245 * p - 25, kTextColour, Translate("^Life^"));
     painter.TextOut(196, 245 * p - 25, kTextColour, std::to_string(player.life));
@@ -755,7 +819,7 @@ void TCombatScene::DrawHand(TDXPainter8& painter, int p, int local) {
     for (int i = 1; i <= player.handCount; ++i) {
         const TCombatPoint at = HandCardPos(p, i);
         const bool shown = p == local;
-        const CardId card = shown ? player.Hand(i) : 0;
+        const CardId card = ShownHandCard(p, i);
         std::int32_t flags = 0;
         if (shown && p == duel_.state.current && !CanUseCard(duel_, i).empty()) flags = kCardDimmed;
         if (shown && (i == hoveredHand_ || i == pending_)) flags = kCardHighlighted;
@@ -764,8 +828,9 @@ void TCombatScene::DrawHand(TDXPainter8& painter, int p, int local) {
             cards->PaintCard(card, at.x, at.y, -1, 0, 255, flags, info.life, info.attack, info.cost);
         } else {
             painter.FillRect(at.x, at.y, at.x + kHandW - 1, at.y + kHandH - 1,
-                             shown ? 0xFF403828 : 0xFF303040);
-            if (shown) painter.TextOut(at.x + 2, at.y + 2, kTextColour, Translate(info.name).substr(0, 11));
+                             card != 0 ? 0xFF403828 : 0xFF303040);
+            if (card != 0)
+                painter.TextOut(at.x + 2, at.y + 2, kTextColour, Translate(info.name).substr(0, 11));
         }
     }
 }

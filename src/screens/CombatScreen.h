@@ -13,6 +13,7 @@
 #include "duel/Duel.h"
 #include "duel/DuelLog.h"
 #include "duel/DuelReplay.h"
+#include "duel/SmartHints.h"
 #include "engine/EngineCls.h"
 #include "foundation/MyServis.h"
 
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -82,10 +84,25 @@ struct TCombatLinks {
     IDuelClock* clock = nullptr;     // required: refusal texts, floating numbers
     IDuelPacer* pacer = nullptr;     // null: the log never waits (tests, headless)
     IComputerOpponent* computer = nullptr;
+    TSmartHints* hints = nullptr; // null: no smart hints
 };
 
-// A floating text (a refusal, a change of life) and when it disappears.
-struct TCombatFloat {
+// What the game around the screen shows and knows; each part may be left empty.
+struct TCombatWindows {
+    // Shows a card's description window with its caption; with wait, returns only once
+    // the player has closed it (the computer's worker waits there, holding no lock).
+    std::function<void(CardId card, std::string_view caption, bool wait)> showCard;
+    // The switches of a new duel: the options' (automatic end of turn, the computer's
+    // cards shown) and whether the player has ever won a duel.
+    std::function<TDuelFlags()> duelFlags;
+};
+
+// A smart hint the screen asks for is signalled as "Combat\SmartHint\" + number with
+// the hint's value as the tag.
+inline constexpr std::string_view kCombatHintEvent = "Combat\\SmartHint\\";
+
+    // A floating text (a refusal, a change of life) and when it disappears.
+    struct TCombatFloat {
     std::string text;
     int x = 0, y = 0;
     std::uint32_t colour = 0;
@@ -105,11 +122,15 @@ public:
     // Sets up a duel between the two participants from seed and starts it on a
     // worker; returns the refusal text of the participants, empty when started.
     std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed);
+    // Links the game's windows and switches (before duels start).
+    void SetWindows(TCombatWindows windows);
 
     // Window input (logical screen coordinates; button 1 left, 2 right).
     void SceneMouseMove(int x, int y) override;
     void SceneMouseButton(int button, bool down) override;
     void SceneMouseWheel(int delta) override;
+    // Also shows the idle smart hint once it is due.
+    bool ProcessScene() override;
     // Fills the arena that the panel leaves clear, then draws as a UI scene.
     void RenderScene() override;
     std::string_view ClassName() const override { return "TCombatScene"; }
@@ -148,6 +169,9 @@ public:
     const std::vector<CardId>& Choices() const { return choices_; }
     // Target table: [side 0 own, 1 opponent][slot-1] is 0, 1 (own) or 2 (opponent's).
     const std::array<std::array<std::uint8_t, 6>, 2>& Targets() const { return targets_; }
+    // The card drawn at hand position i of player p: his own cards for the local player,
+    // the card being played for the other, 0 (its back) otherwise.
+    CardId ShownHandCard(int p, int i) const;
     // The text of the result shown when the duel is decided, empty before.
     const std::string& ResultText() const { return result_; }
 
@@ -177,6 +201,8 @@ private:
     void UpdateHover();
     bool TakesClicks() const;
     CardId DescribedCard() const;
+    CardId HoveredCreature() const;
+    TCombatWindows Windows() const;
     void TrackLife();
 
     void DrawPlayer(TDXPainter8& painter, int p);
@@ -194,6 +220,9 @@ private:
     TMyCriticalSection lockLogic_{"LockLogic"};
     std::unique_ptr<TLogicPacer> pacer_;
     std::unique_ptr<TUnlockedComputer> computer_;
+    std::unique_ptr<TSmartHintEvents> hintEvents_;
+    mutable std::mutex windowsLock_;
+    TCombatWindows windows_;
     std::unique_ptr<TLogLock> logLock_;
     TLogFile logFile_;
     std::unique_ptr<TDuelLog> log_;

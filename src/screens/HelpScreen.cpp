@@ -132,9 +132,8 @@ THelpScene::THelpScene(THelpServices services) : TUIScene("HELP", 0), book_(std:
     frequency = 30;
     zOrder = kHelpZOrder;
     RegisterDrawers();
-    // the root is made now (activating once), so the start-up script finds the window's controls
-    SetStatus(ssActive);
-    SetStatus(ssFrozen);
+    // the root is made now, so the start-up script finds the window's controls
+    MakeRootNow();
     EventSubscribe(
         "UI\\Help\\", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },
         edDirect);
@@ -261,9 +260,8 @@ TCardDescScene::TCardDescScene() : TUIScene("CardDesc", 0) {
     frequency = 30;
     zOrder = kCardDescZOrder;
     RegisterDrawers();
-    // the root is made now (activating once), so the start-up script finds the window's controls
-    SetStatus(ssActive);
-    SetStatus(ssFrozen);
+    // the root is made now, so the start-up script finds the window's controls
+    MakeRootNow();
     // The window's own events ask for nothing; the developer's "Show" shows a card without waiting.
     EventSubscribe(
         "UI\\CardDesc\\", this,
@@ -372,12 +370,16 @@ void OpenHelp(std::string_view fileName) {
 }
 
 void ShowCardDescription(CardId card, std::string_view playerName) {
+    ShowCardWindow(card, std::string(playerName) + (IsCreature(card) ? " ^summon^" : " ^cast^"), true);
+}
+
+void ShowCardWindow(CardId card, std::string_view caption, bool wait) {
     if (card == 0) return;
     TCardDescScene* cardDesc = Scenes().cardDesc;
     if (cardDesc == nullptr) return;
-    cardDesc->Show(card, std::string(playerName) + (IsCreature(card) ? " ^summon^" : " ^cast^"));
+    cardDesc->Show(card, std::string(caption));
     // The window's input handling and the scene's end clear the card; nothing is held meanwhile.
-    while (gShownCard != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (wait && gShownCard != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 CardId ShownCardDescription() {

@@ -107,6 +107,8 @@ void OpenHelp(std::string_view fileName);
 // Shows a card's description with the caption "<player> summons/casts" and blocks the calling
 // thread, holding no lock, until the window is closed or its scene goes away.
 void ShowCardDescription(CardId card, std::string_view playerName);
+// Shows a card's description under caption (marked text); with wait, blocks as ShowCardDescription.
+void ShowCardWindow(CardId card, std::string_view caption, bool wait);
 // The card the description window shows (0 when it is closed).
 CardId ShownCardDescription();
 

@@ -12,10 +12,12 @@
 #include "screens/LeagueScreens.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
+#include "screens/Options.h"
 #include "screens/OptionsScreen.h"
 #include "screens/SmartHintWindow.h"
 
 #include <array>
+#include <charconv>
 #include <functional>
 
 namespace dm {
@@ -48,6 +50,17 @@ std::array<TPlayerInfo, 2> SetupPlayers(std::uint32_t& seed) {
         if (!setup.name2.empty()) players[1].name.Set(setup.name2);
     }
     return players;
+}
+
+// The switches of a new duel on the combat screen: the options' and the player's record.
+TDuelFlags CombatDuelFlags() {
+    const TGameOptions options = GameOptions();
+    TDuelFlags flags;
+    flags.autoEndTurn = options.AutoEndTurn;
+    flags.showDescSpells = options.ShowDescSpells;
+    flags.showDescCreatures = options.ShowDescCreatures;
+    flags.hasWon = LeagueMarkers().won;
+    return flags;
 }
 
 } // namespace
@@ -88,6 +101,19 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
         ShowMainMenu(combat_, 700);
     });
     on("Combat\\OpenOptions", [](std::int32_t) { OpenOptions(); });
+    combat_.SetWindows(
+        {[](CardId card, std::string_view caption, bool wait) { ShowCardWindow(card, caption, wait); },
+         &CombatDuelFlags});
+    // "Combat\SmartHint\<number>" with the hint's value; the duel goes on by itself
+    EventSubscribe(
+        kCombatHintEvent, this,
+        [](std::string_view name, std::int32_t value) {
+            const std::string_view digits = name.substr(name.rfind('\\') + 1);
+            int number = 0;
+            if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc{})
+                ShowHint(number, value, "");
+        },
+        edQueued);
     on("UI\\MENU\\HELP\\CLICK", [](std::int32_t) { OpenHelp(kHelpIndexFile); });
     // the setup window has prepared its duel and switches to this screen: play it here
     on("UI\\SINGLEDUEL\\DUELISREADY", [this](std::int32_t) {
@@ -100,6 +126,7 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
 
 TScreenLinks::~TScreenLinks() {
     EventUnsubscribe(this);
+    combat_.SetWindows({});
     DeckScreenState().messages = ConsoleMessages();
     LeagueScreenState().messages = ConsoleMessages();
     SetMenuBoxes({});

@@ -1,7 +1,9 @@
 // The duel screen's pictures (see ArtScreens.h). The combat panel is a 1024 x 768
-// picture with a clear window over the arena, (190, 16) to (1015, 590), where the
+// picture with a clear window over the arena, (238, 16) to (1015, 590), where the
 // drifting background shows; player plates sit left of it around the portraits at
-// (39, 86) and (39, 327), the choice list and the card description below it. Slot
+// (39, 86) and (39, 327) and under the life, power and mana figures that the screen
+// prints at x 196 down to y 245p + 24; the choice list and the card description lie
+// below. Slot
 // and hand frames are pale so that the screen's colours tint them. The background
 // textures are computed per pixel from sums of waves whose periods divide the
 // picture, so they tile without seams when the drift wraps them.
@@ -23,7 +25,7 @@ TSurface Panel() {
     cairo_t* cr = cairo_create(s.get());
     // stone surround with the arena cut out
     cairo_rectangle(cr, 0, 0, w, h);
-    RoundedRect(cr, 190, 16, 825, 574, 12);
+    RoundedRect(cr, 238, 16, 777, 574, 12);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_pattern_t* stone = cairo_pattern_create_linear(0, 0, w * 0.3, h);
     cairo_pattern_add_color_stop_rgb(stone, 0, 0.16, 0.14, 0.19);
@@ -34,18 +36,20 @@ TSurface Panel() {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     Grain(cr, w, h);
     // the arena's rim
-    RoundedRect(cr, 189, 15, 827, 576, 12);
+    RoundedRect(cr, 237, 15, 779, 576, 12);
     cairo_set_line_width(cr, 3);
     Rgb(cr, 0.80, 0.64, 0.34);
     cairo_stroke(cr);
-    RoundedRect(cr, 185, 11, 835, 584, 15);
+    RoundedRect(cr, 233, 11, 787, 584, 15);
     cairo_set_line_width(cr, 1);
     Rgb(cr, 0.45, 0.34, 0.18);
     cairo_stroke(cr);
-    // player plates around portrait, name and numbers
+    // player plates around portrait, name and numbers; each reaches below its mana line
+    // (y 245p + 24, one text line high) and right of the figures at x 196
     for (int p = 1; p <= 2; ++p) {
-        const double top = 244.0 * p - 200;
-        Plate(cr, 12, top, 170, 230);
+        const double top = p == 1 ? 44 : 296;
+        const double bottom = 245.0 * p + 24 + 20;
+        Plate(cr, 12, top, 218, bottom - top);
         RoundedRect(cr, 37, 86 + 241.0 * (p - 1) - 2, 124, 124, 4); // portrait well
         Rgb(cr, 0.03, 0.02, 0.04);
         cairo_fill(cr);
