@@ -14,9 +14,12 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <tuple>
 
 namespace dm {
@@ -86,6 +89,30 @@ protected:
         scene_.reset();
         UIReset();
     }
+    // The scene again with another runner and smart hints (null: none).
+    void Rebuild(ICombatRunner& runner, TSmartHints* hints) {
+        scene_.reset();
+        scene_ = std::make_unique<TCombatScene>(
+            TCombatLinks{&runner, &duelClock_, nullptr, &computer_, hints}, "");
+        scene_->SetStatus(ssActive);
+    }
+    // Windows that note every card shown, with the switches given.
+    struct TShownCard {
+        CardId card = 0;
+        std::string caption;
+        bool wait = false;
+    };
+    void NoteCards(TDuelFlags flags) {
+        scene_->SetWindows({[this](CardId card, std::string_view caption, bool wait) {
+                                const std::lock_guard guard(shownLock_);
+                                shown_.push_back({card, std::string(caption), wait});
+                            },
+                            [flags] { return flags; }});
+    }
+    std::vector<TShownCard> Shown() {
+        const std::lock_guard guard(shownLock_);
+        return shown_;
+    }
 
     void Start(int aiLevel, std::uint32_t seed) {
         auto players = QuickDuelPlayers(aiLevel, seed);
@@ -135,6 +162,36 @@ protected:
     TInstantRunner runner_;
     TComputerOpponent computer_;
     std::unique_ptr<TCombatScene> scene_;
+    std::mutex shownLock_;
+    std::vector<TShownCard> shown_;
+};
+
+// Runs each action on a thread of its own, as the game's workers do.
+class TThreadRunner : public ICombatRunner {
+public:
+    ~TThreadRunner() override {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Start(std::function<void()> routine) override {
+        if (Running()) return false;
+        if (thread_.joinable()) thread_.join();
+        running_ = true;
+        thread_ = std::thread([this, routine = std::move(routine)] {
+            routine();
+            running_ = false;
+        });
+        return true;
+    }
+    bool Running() const override { return running_; }
+    // Waits (up to a minute) until the running action has finished.
+    bool Finish() {
+        for (int n = 0; n < 60000 && running_; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !running_;
+    }
+
+private:
+    std::atomic<bool> running_{false};
+    std::thread thread_;
 };
 
 TEST_F(CombatScreen, TheStartUpScriptMakesEveryControlOfTheScreen) {
@@ -327,6 +384,217 @@ TEST_F(CombatScreen, AHotseatDuelIsPlayedToItsEndByClicksAlone) {
     const auto replays = UserReplayFolder();
     ASSERT_TRUE(std::filesystem::exists(replays));
     EXPECT_FALSE(std::filesystem::is_empty(replays));
+}
+
+TEST_F(CombatScreen, ARightClickOnACreatureOfEitherSideOpensItsDescription) {
+    Start(1, 11);
+    NoteCards({});
+    TDuel& duel = SetUpDuel();
+    duel.state.Player(1).Slot(2) = {0, 0, 5, 0, 12};
+    duel.state.Player(2).Slot(4) = {0, 0, 3, 0, 30};
+    duel.state.Player(2).Slot(5) = {0, 0, 0, 0, 31}; // dead: not in play
+    const std::string opponent = PlayerName(duel, 1), me = PlayerName(duel, 2);
+    struct Case {
+        const char* what;
+        int slot; // as the local player sees it
+        CardId card;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"the opponent's creature", -2, 12, opponent + " ^summon^"},
+        {"his own creature", 4, 30, me + " ^summon^"},
+        {"an empty slot", 1, 0, ""},
+        {"a creature with no life left", 5, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        const TDuelState before = duel.state;
+        Click(SlotPos(c.slot > 0 ? 2 : 1, std::abs(c.slot)), 2);
+        EXPECT_EQ(duel.state, before) << "a description changes nothing";
+        if (c.card == 0) {
+            EXPECT_TRUE(Shown().empty());
+            continue;
+        }
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0].card, c.card);
+        EXPECT_EQ(Shown()[0].caption, c.caption);
+        EXPECT_FALSE(Shown()[0].wait) << "the player's own look holds up nothing";
+    }
+    // A right click on a hand card is still the sacrifice.
+    shown_.clear();
+    const int cards = Me().handCount;
+    ClickHand(1, 2);
+    EXPECT_EQ(Me().handCount, cards - 1);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(CombatScreen, TheComputersCardsAreShownAsTheOptionsAsk) {
+    struct Case {
+        const char* what;
+        bool spells, creatures;
+    };
+    for (const Case& c : {Case{"both", true, true}, Case{"creatures only", false, true},
+                          Case{"spells only", true, false}, Case{"none", false, false}}) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        TDuelFlags flags;
+        flags.showDescSpells = c.spells;
+        flags.showDescCreatures = c.creatures;
+        NoteCards(flags);
+        Start(1, 7);
+        for (int turn = 0; turn < 3 && Duel().state.winner == 0; ++turn) {
+            SetUpDuel().state.Player(2).hand = {}; // the person only ends his turns
+            SetUpDuel().state.Player(2).handCount = 0;
+            EndTurn();
+        }
+        bool creature = false, spell = false;
+        for (const TShownCard& shown : Shown()) {
+            EXPECT_TRUE(shown.wait) << "the computer waits until the window is closed";
+            EXPECT_EQ(shown.caption.starts_with(PlayerName(Duel(), 1)), true) << shown.caption;
+            (IsCreature(shown.card) ? creature : spell) = true;
+        }
+        EXPECT_EQ(creature, c.creatures) << "the computer summons creatures at this seed";
+        EXPECT_FALSE(spell && !c.spells);
+    }
+}
+
+TEST_F(CombatScreen, TheComputersCardWindowHoldsItsWorkerUntilClosedAndTheDuelGoesOn) {
+    TThreadRunner runner;
+    Rebuild(runner, nullptr);
+    std::promise<std::pair<CardId, std::string>> opened;
+    std::promise<void> closed;
+    std::shared_future<void> closing = closed.get_future().share();
+    std::atomic<int> windows{0};
+    TDuelFlags flags;
+    flags.showDescSpells = flags.showDescCreatures = true;
+    scene_->SetWindows({[&](CardId card, std::string_view caption, bool) {
+                            if (windows++ == 0) opened.set_value({card, std::string(caption)});
+                            closing.wait();
+                        },
+                        [flags] { return flags; }});
+    Start(1, 7);
+    auto first = opened.get_future();
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto [card, caption] = first.get();
+    EXPECT_TRUE(scene_->ActionRunning()) << "the computer's turn waits in the window";
+    {
+        // taken at once: the waiting worker holds no lock
+        const TSectionLock lock(scene_->LogicLock());
+        const int played = Duel().state.handAnimIndex;
+        ASSERT_GE(played, 1);
+        EXPECT_EQ(scene_->ShownHandCard(1, played), card) << "the card he plays shows its face";
+        for (int i = 1; i <= Duel().state.Player(1).handCount; ++i)
+            if (i != played) EXPECT_EQ(scene_->ShownHandCard(1, i), 0) << "his other cards stay hidden";
+        EXPECT_NE(scene_->ShownHandCard(2, 1), 0) << "the person's own hand is face up";
+        EXPECT_EQ(caption, PlayerName(Duel(), 1) + (IsCreature(card) ? " ^summon^" : " ^cast^"));
+    }
+    closed.set_value();
+    ASSERT_TRUE(runner.Finish());
+    EXPECT_EQ(Duel().state.current, 2) << "the computer's turn went on to its end";
+    EXPECT_EQ(Duel().state.handAnimIndex, 0);
+    for (int i = 1; i <= Duel().state.Player(1).handCount; ++i) EXPECT_EQ(scene_->ShownHandCard(1, i), 0);
+    scene_.reset(); // before the runner it uses
+}
+
+// The hints of a duel, as the screen asks the game to show them.
+class CombatHints : public CombatScreen {
+protected:
+    void SetUp() override {
+        CombatScreen::SetUp();
+        Rebuild(runner_, &hints_);
+        EventSubscribe(
+            kCombatHintEvent, this,
+            [this](std::string_view name, std::int32_t value) {
+                asked_.push_back({std::stoi(std::string(name.substr(kCombatHintEvent.size()))), value});
+            },
+            edDirect);
+    }
+    void TearDown() override {
+        EventUnsubscribe(this);
+        CombatScreen::TearDown();
+    }
+    // A hotseat duel (aiLevel 0) or one against the computer, which moves first at this seed.
+    void StartAsBeginner(bool hasWon, int aiLevel) {
+        TDuelFlags flags;
+        flags.hasWon = hasWon;
+        NoteCards(flags);
+        Start(aiLevel, 11);
+        asked_.clear();
+    }
+    // The first card of the player's hand that he cannot afford with mana.
+    int Unaffordable(std::int16_t mana) {
+        SetUpDuel().state.Player(scene_->LocalPlayer()).mana = mana;
+        for (int i = 1; i <= Me().handCount; ++i)
+            if (CardInfo(Me().Hand(i)).cost > mana) return i;
+        return 0;
+    }
+
+    TSmartHints hints_;
+    std::vector<THint> asked_;
+};
+
+TEST_F(CombatHints, IdleThenARefusedCardThenTheSacrificeEachOnce) {
+    // Between two people: no sacrifice has been made yet (any sacrifice ends the idle hint).
+    StartAsBeginner(false, 0);
+    // Hint 1: only once more than 10 s have passed since the duel began.
+    clock_.Advance(kIdleHintMs);
+    scene_->ProcessScene();
+    EXPECT_TRUE(asked_.empty());
+    clock_.Advance(1);
+    scene_->ProcessScene();
+    scene_->ProcessScene();
+    ASSERT_EQ(asked_, (std::vector<THint>{{kHintIdle, 0}}));
+
+    // Hint 2 in place of the refusal, with the card's cost; once a turn.
+    const int h = Unaffordable(0);
+    ASSERT_NE(h, 0);
+    ClickHand(h);
+    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_EQ(asked_[1], (THint{kHintUnaffordable, CardInfo(Me().Hand(h)).cost}));
+    EXPECT_EQ(scene_->Refusal(), "");
+    ClickHand(h);
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_NE(scene_->Refusal(), "") << "the second refusal is shown as text";
+
+    // Hint 3: ending the turn without a sacrifice shows it and the turn goes on; the next click ends it.
+    const int turn = Duel().state.turnNumber;
+    EndTurn();
+    ASSERT_EQ(asked_.size(), 3u);
+    EXPECT_EQ(asked_[2], (THint{kHintSacrifice, 0}));
+    EXPECT_EQ(Duel().state.turnNumber, turn);
+    EndTurn();
+    EXPECT_EQ(asked_.size(), 3u);
+    EXPECT_NE(Duel().state.turnNumber, turn) << "the second click ended the turn";
+}
+
+TEST_F(CombatHints, AnAffordableCreatureAtTheEndOfTheTurnIsNamed) {
+    StartAsBeginner(false, 1);
+    ClickHand(1, 2); // sacrificed: hint 3 is not due
+    SetUpDuel().state.Player(2).mana = 60;
+    int creature = 0;
+    for (int i = Me().handCount; i >= 1; --i)
+        if (IsCreature(Me().Hand(i)) && CardInfo(Me().Hand(i)).mentalPower < 200) creature = i;
+    if (creature == 0) GTEST_SKIP() << "no creature in the hand at this seed";
+    const CardId card = Me().Hand(creature);
+    const int turn = Duel().state.turnNumber;
+    EndTurn();
+    EXPECT_EQ(asked_, (std::vector<THint>{{kHintSummon, card}}));
+    EXPECT_EQ(Duel().state.turnNumber, turn);
+}
+
+TEST_F(CombatHints, APlayerWhoHasWonSeesNone) {
+    StartAsBeginner(true, 0);
+    clock_.Advance(kIdleHintMs + 1);
+    scene_->ProcessScene();
+    const int h = Unaffordable(0);
+    ASSERT_NE(h, 0);
+    ClickHand(h);
+    EXPECT_NE(scene_->Refusal(), "");
+    const int turn = Duel().state.turnNumber;
+    EndTurn();
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_NE(Duel().state.turnNumber, turn);
 }
 
 } // namespace
