@@ -1,8 +1,8 @@
 // The combat screen drawn on the OpenGL device under Mesa's software renderer, with
 // the game's fonts, card pictures and screen pictures from the build's data root,
 // compared with its reference picture: a duel against the computer after the
-// person's first creature, with the next creature waiting for its place and the
-// description of the card under the mouse.
+// person's first creature, with the next creature waiting for its place, the
+// description of the card under the mouse and both players' portraits.
 #include "CardPaintSupport.h"
 #include "duel/CardActions.h"
 #include "duel/ComputerOpponent.h"
@@ -12,6 +12,7 @@
 #include "platform/GLDevice.h"
 #include "platform/GoldenPictures.h"
 #include "screens/CombatScreen.h"
+#include "screens/Faces.h"
 
 namespace dm::test {
 namespace {
@@ -33,6 +34,7 @@ TEST(CombatPicture, ADuelInProgress) {
     TCardBench bench(device);
     SetScenePainter(&bench.painter);
     SetCardPainter(&bench.cards);
+    LoadFaces(0);
     TManualClock clock(5000);
     TPlatformDuelClock duelClock;
     TInstantRunner runner;
@@ -76,6 +78,7 @@ TEST(CombatPicture, ADuelInProgress) {
         frame = device.ReadTarget();
         EXPECT_EQ(CompareWithGolden("combat_in_progress", frame), "");
     }
+    FreeFaces();
     SetCardPainter(nullptr);
     SetScenePainter(nullptr);
     UIReset();
