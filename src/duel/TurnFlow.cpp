@@ -110,6 +110,7 @@ void PlayComputerTurn(TDuel& duel) {
             if (action.kind == kActionUseCard) actions.UseCard(duel);
             if (action.kind == kActionSacrifice) actions.Sacrifice(duel);
             if (action.kind == kActionUseAbility) actions.UseAbility(duel);
+            duel.state.handAnimIndex = 0; // a card refused after all goes back to its face-down place
             if (Decided(duel) || duel.state.current != p) return;
         }
     } catch (const std::exception& e) {
