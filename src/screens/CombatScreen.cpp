@@ -60,14 +60,15 @@ std::string ShownText(std::string_view marked) {
     return text;
 }
 
-// Runs work with lock released if this thread holds it, taking it back afterwards, so
-// that frames are drawn and input is handled while the duel's thread waits or thinks.
+// Runs work with lock released as often as this thread holds it, taking it back as often
+// afterwards, so that frames are drawn and input is handled while the duel's thread waits
+// or thinks.
 template <class TWork>
 void WithoutLock(TMyCriticalSection& lock, TWork work) {
-    const bool held = lock.HeldByMe();
-    if (held) lock.Leave();
+    int held = 0;
+    for (; lock.HeldByMe(); ++held) lock.Leave();
     work();
-    if (held) lock.Enter();
+    for (; held > 0; --held) lock.Enter();
 }
 
 // The routine of the one running action: a worker routine takes only a number, so

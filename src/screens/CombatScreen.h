@@ -101,8 +101,8 @@ struct TCombatWindows {
 // the hint's value as the tag.
 inline constexpr std::string_view kCombatHintEvent = "Combat\\SmartHint\\";
 
-    // A floating text (a refusal, a change of life) and when it disappears.
-    struct TCombatFloat {
+// A floating text (a refusal, a change of life) and when it disappears.
+struct TCombatFloat {
     std::string text;
     int x = 0, y = 0;
     std::uint32_t colour = 0;

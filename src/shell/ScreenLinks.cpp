@@ -101,9 +101,7 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
         ShowMainMenu(combat_, 700);
     });
     on("Combat\\OpenOptions", [](std::int32_t) { OpenOptions(); });
-    combat_.SetWindows(
-        {[](CardId card, std::string_view caption, bool wait) { ShowCardWindow(card, caption, wait); },
-         &CombatDuelFlags});
+    combat_.SetWindows({&ShowCardWindow, &CombatDuelFlags});
     // "Combat\SmartHint\<number>" with the hint's value; the duel goes on by itself
     EventSubscribe(
         kCombatHintEvent, this,
