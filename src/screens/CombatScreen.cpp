@@ -381,10 +381,11 @@ void TCombatScene::Subscribe() {
 
 std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed) {
     if (ActionRunning()) return "^An action is still running^";
+    const TDuelFlags flags = DuelSwitches();
     {
         const TSectionLock lock(lockLogic_);
         duel_ = TDuel{};
-        if (const TCombatWindows windows = Windows(); windows.duelFlags) duel_.flags = windows.duelFlags();
+        duel_.flags = flags;
         duel_.info = {one, two};
         duel_.seed = seed;
         duel_.parts = RulesDuelParts(computer_.get());
@@ -412,6 +413,11 @@ void TCombatScene::SetWindows(TCombatWindows windows) {
 TCombatWindows TCombatScene::Windows() const {
     const std::lock_guard guard(windowsLock_);
     return windows_;
+}
+
+TDuelFlags TCombatScene::DuelSwitches() const {
+    const TCombatWindows windows = Windows();
+    return windows.duelFlags ? windows.duelFlags() : TDuelFlags{};
 }
 
 int TCombatScene::LocalPlayer() const {
@@ -533,7 +539,12 @@ void TCombatScene::SendChat(std::string_view text) {
 void TCombatScene::StartAction(const TDuelAction& action) {
     ClearSelection();
     links_.runner->Start([this, action] {
+        // the options window may have changed its switches since the last action
+        const TDuelFlags switches = DuelSwitches();
         const TSectionLock lock(lockLogic_);
+        duel_.flags.autoEndTurn = switches.autoEndTurn;
+        duel_.flags.showDescSpells = switches.showDescSpells;
+        duel_.flags.showDescCreatures = switches.showDescCreatures;
         if (duel_.state.winner != 0 || !CheckAction(duel_, action).empty()) return;
         DuelWatcher(duel_).ActionStarting(duel_, action);
         RunAction(duel_, action);

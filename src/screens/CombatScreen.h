@@ -92,8 +92,9 @@ struct TCombatWindows {
     // Shows a card's description window with its caption; with wait, returns only once
     // the player has closed it (the computer's worker waits there, holding no lock).
     std::function<void(CardId card, std::string_view caption, bool wait)> showCard;
-    // The switches of a new duel: the options' (automatic end of turn, the computer's
-    // cards shown) and whether the player has ever won a duel.
+    // The switches of a duel: the options' (automatic end of turn, the computer's cards
+    // shown; taken again before each action) and whether the player has ever won a duel
+    // (taken when the duel starts).
     std::function<TDuelFlags()> duelFlags;
 };
 
@@ -203,6 +204,7 @@ private:
     CardId DescribedCard() const;
     CardId HoveredCreature() const;
     TCombatWindows Windows() const;
+    TDuelFlags DuelSwitches() const;
     void TrackLife();
 
     void DrawPlayer(TDXPainter8& painter, int p);

@@ -457,6 +457,14 @@ TEST_F(CombatScreen, TheComputersCardsAreShownAsTheOptionsAsk) {
         EXPECT_EQ(creature, c.creatures) << "the computer summons creatures at this seed";
         EXPECT_FALSE(spell && !c.spells);
     }
+    // A switch turned on in the options during the duel counts from the computer's next turn.
+    TDuelFlags on;
+    on.showDescCreatures = on.showDescSpells = true;
+    for (int turn = 0; turn < 4 && Duel().state.winner == 0 && Shown().empty(); ++turn) {
+        NoteCards(on);
+        EndTurn();
+    }
+    EXPECT_FALSE(Shown().empty());
 }
 
 TEST_F(CombatScreen, TheComputersCardWindowHoldsItsWorkerUntilClosedAndTheDuelGoesOn) {
