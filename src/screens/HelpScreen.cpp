@@ -382,6 +382,10 @@ void ShowCardWindow(CardId card, std::string_view caption, bool wait) {
     while (wait && gShownCard != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void CloseCardDescription() {
+    if (TCardDescScene* cardDesc = Scenes().cardDesc) cardDesc->Close();
+}
+
 CardId ShownCardDescription() {
     return gShownCard;
 }

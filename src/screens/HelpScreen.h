@@ -80,6 +80,8 @@ public:
 
     // Shows the card with its caption modally and returns at once.
     void Show(CardId card, std::string caption);
+    // Hides the window and releases a thread waiting for it (nothing when it is closed).
+    void Close();
     // Any character key closes the window.
     void WriteKey(std::uint16_t value) override;
     // Any mouse press closes it.
@@ -94,8 +96,6 @@ protected:
     void BuildUI(TUIControl& root) override;
 
 private:
-    void Close();
-
     mutable std::mutex lock_; // the caption and the card
     std::string caption_;
     CardId card_ = 0; // the card last shown, still painted while the window fades out
@@ -109,6 +109,9 @@ void OpenHelp(std::string_view fileName);
 void ShowCardDescription(CardId card, std::string_view playerName);
 // Shows a card's description under caption (marked text); with wait, blocks as ShowCardDescription.
 void ShowCardWindow(CardId card, std::string_view caption, bool wait);
+// Closes the card description as the player would, so that a waiting thread goes on (the game
+// ending while the computer waits in it).
+void CloseCardDescription();
 // The card the description window shows (0 when it is closed).
 CardId ShownCardDescription();
 

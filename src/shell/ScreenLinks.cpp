@@ -125,6 +125,8 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
 TScreenLinks::~TScreenLinks() {
     EventUnsubscribe(this);
     combat_.SetWindows({});
+    // a computer waiting in the card window must finish its turn before the duel screen goes
+    CloseCardDescription();
     DeckScreenState().messages = ConsoleMessages();
     LeagueScreenState().messages = ConsoleMessages();
     SetMenuBoxes({});

@@ -227,6 +227,7 @@ TEST_F(HelpScreens, CardDescriptionHoldsTheCallerUntilClosed) {
     const Case cases[] = {
         {"a character key", creature, [](TCardDescScene& s) { s.WriteKey('a' + 256 * 30); }},
         {"a mouse press", spell, [](TCardDescScene& s) { s.SceneMouseButton(2, true); }},
+        {"the game ending", creature, [](TCardDescScene&) { CloseCardDescription(); }},
     };
     // The second shows while the first one's window is still fading out.
     for (const Case& c : cases) {
