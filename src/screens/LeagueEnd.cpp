@@ -5,8 +5,8 @@
 #include "engine2/Painter8.h"
 #include "engine2/UIrender.h"
 #include "foundation/EventMan.h"
-#include "foundation/UDict.h"
 #include "foundation/MyServis.h"
+#include "foundation/UDict.h"
 #include "platform/Files.h"
 #include "screens/CardPaint.h"
 #include "screens/SmartHintWindow.h"
@@ -27,7 +27,7 @@ constexpr std::int32_t kEffectMs = 400;
 
 // The final table: columns and rows (20 pixels apart), relative to the window.
 constexpr int kTableWidth = 520, kTableHeight = 420;
-constexpr int kPositionX = 60, kNameX = 100, kWinsX = 380, kScoresX = 456, kHeadY = 62, kFirstRowY = 88;
+constexpr int kPositionX = 104, kNameX = 132, kWinsX = 392, kScoresX = 464, kHeadY = 62, kFirstRowY = 88;
 constexpr int kRowGap = 20;
 
 // The awards: text lines, then two rows of four cards with their names.
@@ -48,7 +48,9 @@ bool ClosingKey(std::string_view what, std::int32_t tag) {
 
 TUILabel* MakeLabel(TUIControl& parent, int x, int y, int width, std::string_view name, int font,
                     std::uint32_t colour) {
-    auto* label = UICreate<TUILabel>(&parent, x, y, width, 24, name, "", colour, font);
+    // The title font needs more than a line of text.
+    auto* label =
+        UICreate<TUILabel>(&parent, x, y, width, font == kTitleFont ? 34 : 24, name, "", colour, font);
     label->align = taCentre;
     label->transpMode = tmTransparent;
     return label;
@@ -118,8 +120,9 @@ std::vector<TTournamentRow> TournamentRows(const TLeagueGame& game) {
         const TLeagueParticipant& p = game.Participant(i);
         rows.push_back({p.position, p.name.Str(), p.wins, p.scores, i == 1});
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TTournamentRow& a, const TTournamentRow& b) { return a.position < b.position; });
+    std::stable_sort(rows.begin(), rows.end(), [](const TTournamentRow& a, const TTournamentRow& b) {
+        return a.position < b.position;
+    });
     return rows;
 }
 
@@ -135,7 +138,8 @@ std::vector<std::string> AwardsLines(const TLeagueGame& game) {
         lines.push_back("^(or^ " + std::to_string(PositionBonus(1)) +
                         " ^scores in the next tournament of this league)^");
     } else {
-        lines.push_back(std::to_string(PositionBonus(me.position)) + " ^additional scores in the next tournament^");
+        lines.push_back(std::to_string(PositionBonus(me.position)) +
+                        " ^additional scores in the next tournament^");
     }
     lines.push_back("+" + std::to_string(me.wins * LeagueFactor(game.league)) +
                     " ^to mental power, and following cards^:");
@@ -163,7 +167,7 @@ TTournamentResultScene::~TTournamentResultScene() = default;
 
 void TTournamentResultScene::BuildUI(TUIControl& root) {
     TUIGuard guard;
-    MakeLabel(root, 0, 18, kTableWidth, "TournamentResult\\Title", kTitleFont, kTitleColour);
+    MakeLabel(root, 0, 14, kTableWidth, "TournamentResult\\Title", kTitleFont, kTitleColour);
     MakeButton(root, "TournamentResult\\OK", (kTableWidth - 128) / 2, kTableHeight - 60);
 }
 

@@ -94,7 +94,8 @@ const TRefusedSave* TCharChoice::RefusedAt(int row) const {
 
 std::string TCharChoice::RowText(int row) const {
     if (const TRefusedSave* refused = RefusedAt(row)) return refused->reason;
-    return row >= 1 && row <= Count() ? saves_.entries[static_cast<std::size_t>(row - 1)].text : std::string();
+    return row >= 1 && row <= Count() ? saves_.entries[static_cast<std::size_t>(row - 1)].text
+                                      : std::string();
 }
 
 int TCharChoice::SlotOfRow(int row) const {
@@ -104,13 +105,15 @@ int TCharChoice::SlotOfRow(int row) const {
 
 TCharAnswer TCharChoice::Ok() const {
     if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
-    if (const TRefusedSave* refused = RefusedAt(selected_)) return Answer(TCharStep::Refused, refused->reason);
+    if (const TRefusedSave* refused = RefusedAt(selected_))
+        return Answer(TCharStep::Refused, refused->reason);
     return Answer(TCharStep::Chosen, {}, SlotOfRow(selected_));
 }
 
 TCharAnswer TCharChoice::Delete() const {
     if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
-    const std::string what = RefusedAt(selected_) != nullptr ? SaveFileName(SlotOfRow(selected_)) : RowText(selected_);
+    const std::string what =
+        RefusedAt(selected_) != nullptr ? SaveFileName(SlotOfRow(selected_)) : RowText(selected_);
     return Answer(TCharStep::AskDelete, "^Do you really want to delete^~" + what + " ^character?^",
                   SlotOfRow(selected_));
 }
@@ -237,8 +240,8 @@ void TChooseCharScene::RenderAfterUI(TDXPainter8& painter) {
     PaintListRows(painter, kCharWindow.rows, {"^Character^", ""}, choice.Scroll(), [&](int row) {
         TListRow shown;
         if (row >= choice.Count()) return shown;
-        shown = {true, row + 1 == choice.Selected(), row + 1 == choice.Hovered(), Translate(choice.RowText(row + 1)),
-                 ""};
+        shown = {true, row + 1 == choice.Selected(), row + 1 == choice.Hovered(),
+                 Translate(choice.RowText(row + 1)), ""};
         return shown;
     });
 }

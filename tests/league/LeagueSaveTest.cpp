@@ -176,7 +176,8 @@ TEST_F(LeagueSaves, TheSaveListShowsNamesAndLeaguesAndFindsTheFirstFreeSlot) {
     EXPECT_EQ(list.firstFree, 6) << "neither unreadable file is free";
     ASSERT_EQ(list.refused.size(), 2u);
     EXPECT_EQ(list.refused[0].slot, 2);
-    EXPECT_EQ(list.refused[0].reason.find("The save saves\\save2.sav cannot be used: save file: size 100 is not a save's"),
+    EXPECT_EQ(list.refused[0].reason.find(
+                  "The save saves\\save2.sav cannot be used: save file: size 100 is not a save's"),
               0u)
         << list.refused[0].reason << " (named as the game names it, no folder of this machine)";
     EXPECT_EQ(list.refused[1].slot, 5);
