@@ -210,7 +210,7 @@ TEST_F(LeagueEndWindows, AFailedSaveChangesNothing) {
     EXPECT_TRUE(end_.awards.empty());
 }
 
-TEST_F(LeagueEndWindows, PicturesOfTheFinalTableAndTheAwards) {
+TEST_F(LeagueEndWindows, PicturesOfTheThreeWindows) {
     auto cards = std::make_unique<TCardPainter>(*game_->Painter()->Canvas(),
                                                 ChooseFormatClasses(TextureMan()->Device().Caps()));
     cards->LoadCardPictures();
@@ -226,6 +226,10 @@ TEST_F(LeagueEndWindows, PicturesOfTheFinalTableAndTheAwards) {
     RunEffects();
     Pass(16);
     EXPECT_EQ(CompareWithGolden("leagueend_awards", window("AWARDS\\WND"), 2, kGoldenFolder), "");
+    // The question's eight lines of the shipped message between the title and the buttons.
+    Click("Awards\\OK");
+    RunEffects();
+    EXPECT_EQ(CompareWithGolden("leagueend_nextleague", window("NextLeague\\WND"), 2, kGoldenFolder), "");
     SetCardPainter(nullptr);
 }
 
