@@ -163,8 +163,6 @@ TTournamentResultScene::TTournamentResultScene(TLeagueEndState& state)
     SetStatus(ssFrozen);
 }
 
-TTournamentResultScene::~TTournamentResultScene() = default;
-
 void TTournamentResultScene::BuildUI(TUIControl& root) {
     TUIGuard guard;
     MakeLabel(root, 0, 14, kTableWidth, "TournamentResult\\Title", kTitleFont, kTitleColour);
@@ -234,8 +232,6 @@ TAwardsScene::TAwardsScene(TLeagueEndState& state)
     SetStatus(ssFrozen);
 }
 
-TAwardsScene::~TAwardsScene() = default;
-
 void TAwardsScene::BuildUI(TUIControl& root) {
     TUIGuard guard;
     MakeLabel(root, 0, 16, kAwardsWidth, "AWARDS\\Title", kTitleFont, kTitleColour)->caption = "^Awards^";
@@ -296,8 +292,6 @@ TNextLeagueScene::TNextLeagueScene(TLeagueEndState& state)
     MakeRootNow();
     SetStatus(ssFrozen);
 }
-
-TNextLeagueScene::~TNextLeagueScene() = default;
 
 void TNextLeagueScene::BuildUI(TUIControl& root) {
     TUIGuard guard;

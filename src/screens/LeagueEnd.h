@@ -63,7 +63,6 @@ struct TLeagueEndState {
 class TTournamentResultScene : public TWindowScene {
 public:
     explicit TTournamentResultScene(TLeagueEndState& state);
-    ~TTournamentResultScene() override;
     std::string_view ClassName() const override { return "TTournamentResultScene"; }
 
 protected:
@@ -83,7 +82,6 @@ private:
 class TAwardsScene : public TWindowScene {
 public:
     explicit TAwardsScene(TLeagueEndState& state);
-    ~TAwardsScene() override;
     std::string_view ClassName() const override { return "TAwardsScene"; }
 
 protected:
@@ -101,7 +99,6 @@ private:
 class TNextLeagueScene : public TWindowScene {
 public:
     explicit TNextLeagueScene(TLeagueEndState& state);
-    ~TNextLeagueScene() override;
     std::string_view ClassName() const override { return "TNextLeagueScene"; }
 
 protected:
