@@ -93,7 +93,15 @@ const TRefusedSave* TCharChoice::RefusedAt(int row) const {
 }
 
 std::string TCharChoice::RowText(int row) const {
-    if (const TRefusedSave* refused = RefusedAt(row)) return refused->reason;
+    if (const TRefusedSave* refused = RefusedAt(row)) {
+        // The row holds the file and what is wrong with it; OK shows the whole reason.
+        std::string_view detail = refused->reason;
+        for (const std::string_view lead :
+             {std::string_view("cannot be used: "), std::string_view("save file: ")})
+            if (const std::size_t at = detail.find(lead); at != std::string_view::npos)
+                detail.remove_prefix(at + lead.size());
+        return "save" + std::to_string(refused->slot) + ".sav: " + std::string(detail);
+    }
     return row >= 1 && row <= Count() ? saves_.entries[static_cast<std::size_t>(row - 1)].text
                                       : std::string();
 }

@@ -173,11 +173,13 @@ TEST_F(CharChoice, AnUnusableSaveIsListedWithItsReason) {
     Signal("UI\\CHOOSECHAR\\SHOW");
     ASSERT_EQ(state_.choice.Count(), 4);
     EXPECT_EQ(state_.choice.RowText(1), "Hero 3, ^Starting league^");
-    const std::string reason = state_.choice.RowText(4);
-    EXPECT_EQ(reason.find("The save saves\\save5.sav cannot be used: save file: size 100"), 0u) << reason;
+    EXPECT_EQ(state_.choice.RowText(4).find("save5.sav: size 100 is not a save's"), 0u)
+        << state_.choice.RowText(4);
     Press(scEnd);
     Press(scEnter);
-    EXPECT_EQ(messages_, std::vector<std::string>{reason});
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].find("The save saves\\save5.sav cannot be used: save file: size 100"), 0u)
+        << messages_[0];
     EXPECT_TRUE(shownSlots_.empty());
     EXPECT_EQ(scene_->status, ssActive);
     Press(scDelete);
