@@ -56,7 +56,7 @@ TUILabel* MakeLabel(TUIControl& parent, int x, int y, int width, std::string_vie
     return label;
 }
 
-// Buttons made without a caption; the start-up script names and may move them.
+// Buttons made without a caption; the start-up script gives it and may move them.
 void MakeButton(TUIControl& parent, std::string_view name, int x, int y) {
     UICreate<TUIButton>(&parent, x, y, 128, 32, name, "", 1)->style = 2;
 }
@@ -80,6 +80,7 @@ bool ChangeGame(TLeagueEndState& state, const std::function<void(TLeagueGame&)>&
         return false;
     }
     TUIGuard guard;
+    if (!state.league.loaded) return false;
     state.league.loaded->game = *game;
     state.league.loaded->snapshot.reset();
     return true;
@@ -154,11 +155,21 @@ std::vector<std::string> NextLeagueLines(std::string_view fileText, const TLeagu
     return HintLines(text, 0);
 }
 
+// ---- The windows' common part
+
+TLeagueEndWindow::TLeagueEndWindow(TLeagueEndState& state, std::string_view sceneName,
+                                   std::string_view windowName, std::string_view picture)
+    : TWindowScene(sceneName, kZOrder, windowName, picture), state_(state) {}
+
+void TLeagueEndWindow::Open() {
+    PlaceWindow();
+    ShowModal(kEffectMs);
+}
+
 // ---- The final table
 
 TTournamentResultScene::TTournamentResultScene(TLeagueEndState& state)
-    : TWindowScene("TournamentResult", kZOrder, "TournamentResult\\WND", "images\\windows\\tresult"),
-      state_(state) {
+    : TLeagueEndWindow(state, "TournamentResult", "TournamentResult\\WND", "images\\windows\\tresult") {
     MakeRootNow();
     SetStatus(ssFrozen);
 }
@@ -178,8 +189,7 @@ void TTournamentResultScene::OnEvent(std::string_view what, std::int32_t tag) {
             if (auto* title = Part<TUILabel>("TournamentResult\\Title"))
                 title->caption = Translate("^Tournament results^: " + std::string(LeagueName(game->league)));
         }
-        PlaceWindow();
-        ShowModal(kEffectMs);
+        Open();
         return;
     }
     if (!IsOpen()) return;
@@ -227,7 +237,7 @@ void TTournamentResultScene::RenderAfterUI(TDXPainter8& painter) {
 // ---- The awards
 
 TAwardsScene::TAwardsScene(TLeagueEndState& state)
-    : TWindowScene("Awards", kZOrder, "AWARDS\\WND", "images\\windows\\awards"), state_(state) {
+    : TLeagueEndWindow(state, "Awards", "AWARDS\\WND", "images\\windows\\awards") {
     MakeRootNow();
     SetStatus(ssFrozen);
 }
@@ -256,8 +266,7 @@ void TAwardsScene::OnEvent(std::string_view what, std::int32_t tag) {
                 if (used) label->caption = Translate(lines[static_cast<std::size_t>(i)]);
             }
         }
-        PlaceWindow();
-        ShowModal(kEffectMs);
+        Open();
         return;
     }
     if (!IsOpen()) return;
@@ -288,7 +297,7 @@ void TAwardsScene::RenderAfterUI(TDXPainter8& painter) {
 // ---- The next-league question
 
 TNextLeagueScene::TNextLeagueScene(TLeagueEndState& state)
-    : TWindowScene("NextLeague", kZOrder, "NextLeague\\WND", "images\\windows\\nextleague"), state_(state) {
+    : TLeagueEndWindow(state, "NextLeague", "NextLeague\\WND", "images\\windows\\nextleague") {
     MakeRootNow();
     SetStatus(ssFrozen);
 }
@@ -319,8 +328,7 @@ void TNextLeagueScene::OnEvent(std::string_view what, std::int32_t) {
             TUIGuard guard;
             SpreadLines("NextLeague\\LABEL", kNextLeagueLines, lines, kNextLeagueCentreY);
         }
-        PlaceWindow();
-        ShowModal(kEffectMs);
+        Open();
         return;
     }
     if (!IsOpen()) return;

@@ -57,10 +57,29 @@ struct TLeagueEndState {
     std::vector<CardId> awards;
 };
 
+// What the three windows have in common: the shared state, being found by their scene
+// name, and how they open.
+class TLeagueEndWindow : public TWindowScene {
+public:
+    std::string_view ClassName() const override { return "TLeagueEndWindow"; }
+
+protected:
+    // A frozen window scene; the derived window makes its controls (MakeRootNow).
+    TLeagueEndWindow(TLeagueEndState& state, std::string_view sceneName, std::string_view windowName,
+                     std::string_view picture);
+    // Centres the window and shows it modally.
+    void Open();
+
+    TLeagueEndState& state_;
+
+private:
+    TScreenEntry entry_{*this};
+};
+
 // The final table. "UI\TOURNAMENTRESULT\SHOW" opens it; OK, Enter, Escape or Space
 // draw the award cards and open the awards (or, when they were drawn before a reload,
 // go on to the step after them).
-class TTournamentResultScene : public TWindowScene {
+class TTournamentResultScene : public TLeagueEndWindow {
 public:
     explicit TTournamentResultScene(TLeagueEndState& state);
     std::string_view ClassName() const override { return "TTournamentResultScene"; }
@@ -72,14 +91,11 @@ protected:
 
 private:
     void Confirm();
-
-    TLeagueEndState& state_;
-    TScreenEntry entry_{*this};
 };
 
 // The awards. "UI\AWARDS\SHOW" opens it on the cards drawn; OK, Enter, Escape or Space
 // go on: the next-league question, or the next tournament and the league table.
-class TAwardsScene : public TWindowScene {
+class TAwardsScene : public TLeagueEndWindow {
 public:
     explicit TAwardsScene(TLeagueEndState& state);
     std::string_view ClassName() const override { return "TAwardsScene"; }
@@ -88,15 +104,11 @@ protected:
     void BuildUI(TUIControl& root) override;
     void OnEvent(std::string_view what, std::int32_t tag) override;
     void RenderAfterUI(TDXPainter8& painter) override;
-
-private:
-    TLeagueEndState& state_;
-    TScreenEntry entry_{*this};
 };
 
 // The next-league question. "UI\NEXTLEAGUE\SHOW" opens it; YES moves up, NO stays
 // with the position bonuses; both start the next tournament and show the league table.
-class TNextLeagueScene : public TWindowScene {
+class TNextLeagueScene : public TLeagueEndWindow {
 public:
     explicit TNextLeagueScene(TLeagueEndState& state);
     std::string_view ClassName() const override { return "TNextLeagueScene"; }
@@ -104,10 +116,6 @@ public:
 protected:
     void BuildUI(TUIControl& root) override;
     void OnEvent(std::string_view what, std::int32_t tag) override;
-
-private:
-    TLeagueEndState& state_;
-    TScreenEntry entry_{*this};
 };
 
 // Opens the final table of the loaded character's tournament (for the league table).
