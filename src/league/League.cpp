@@ -212,7 +212,7 @@ TSaveList ScanSaves() {
             const TLeagueSave save = LoadLeagueGame(n);
             list.entries.push_back({SaveEntryText(save.game), n, n});
         } catch (const TFileError& e) {
-            list.refused.emplace_back(e.what());
+            list.refused.push_back({n, e.what()});
             LogWrite(e.what());
         }
     }
@@ -282,7 +282,8 @@ TLeagueSave LoadLeagueGame(int slot) {
     try {
         return DecodeLeagueSave(bytes, slot);
     } catch (const TDecodeError& e) {
-        throw TFileError("The save file " + path.string() + " cannot be used: " + e.what());
+        // Named as the game names it: the text is shown in the character list.
+        throw TFileError("The save " + SaveFileName(slot) + " cannot be used: " + e.what());
     }
 }
 

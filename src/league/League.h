@@ -184,11 +184,17 @@ struct TSaveEntry {
     int slot = 0;
 };
 
+// A save file that is neither free nor usable, and why.
+struct TRefusedSave {
+    int slot = 0;
+    std::string reason;
+};
+
 // The characters found, newest slot first, and the lowest free slot (0 when all are taken).
 struct TSaveList {
     std::vector<TSaveEntry> entries;
     int firstFree = 0;
-    std::vector<std::string> refused; // why the files that are neither free nor listed were not used
+    std::vector<TRefusedSave> refused; // the files that are neither free nor listed, by slot
 };
 
 // Looks at saves\save1..32.sav. A missing or empty file is a free slot; any other

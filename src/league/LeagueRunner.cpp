@@ -157,7 +157,7 @@ TLeagueCampaignResult RunLeagueCampaign(const TLeagueCampaignOptions& options, s
     TLeagueDuelEngine engine(options.computer);
     const TDeckList opponents = LoadLeagueOpponentDecks();
     const TSaveList saves = ScanSaves();
-    for (const std::string& reason : saves.refused) out << "Save not used: " << reason << '\n';
+    for (const TRefusedSave& refused : saves.refused) out << "Save not used: " << refused.reason << '\n';
     if (saves.firstFree == 0) throw TLeagueError(std::string(kNoFreeSlotText));
     TLeagueGame game = NewLeagueGame(saves.firstFree, options.characterName, options.face, random);
     TLeagueCampaignResult result;

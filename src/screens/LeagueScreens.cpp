@@ -7,6 +7,7 @@
 #include "foundation/UDict.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/Options.h"
 
 #include <algorithm>
 
@@ -84,21 +85,50 @@ TCharAnswer TCharChoice::Key(int key) {
     return {};
 }
 
+const TRefusedSave* TCharChoice::RefusedAt(int row) const {
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (row < 1 || index < saves_.entries.size() || index >= saves_.entries.size() + saves_.refused.size())
+        return nullptr;
+    return &saves_.refused[index - saves_.entries.size()];
+}
+
+std::string TCharChoice::RowText(int row) const {
+    if (const TRefusedSave* refused = RefusedAt(row)) {
+        // The row holds the file and what is wrong with it; OK shows the whole reason.
+        std::string_view detail = refused->reason;
+        for (const std::string_view lead :
+             {std::string_view("cannot be used: "), std::string_view("save file: ")})
+            if (const std::size_t at = detail.find(lead); at != std::string_view::npos)
+                detail.remove_prefix(at + lead.size());
+        return "save" + std::to_string(refused->slot) + ".sav: " + std::string(detail);
+    }
+    return row >= 1 && row <= Count() ? saves_.entries[static_cast<std::size_t>(row - 1)].text
+                                      : std::string();
+}
+
+int TCharChoice::SlotOfRow(int row) const {
+    if (const TRefusedSave* refused = RefusedAt(row)) return refused->slot;
+    return saves_.entries[static_cast<std::size_t>(row - 1)].slot;
+}
+
 TCharAnswer TCharChoice::Ok() const {
     if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
-    return Answer(TCharStep::Chosen, {}, saves_.entries[static_cast<std::size_t>(selected_ - 1)].slot);
+    if (const TRefusedSave* refused = RefusedAt(selected_))
+        return Answer(TCharStep::Refused, refused->reason);
+    return Answer(TCharStep::Chosen, {}, SlotOfRow(selected_));
 }
 
 TCharAnswer TCharChoice::Delete() const {
     if (selected_ == 0) return Answer(TCharStep::Refused, std::string(kChooseSomeCharacterText));
-    const TSaveEntry& entry = saves_.entries[static_cast<std::size_t>(selected_ - 1)];
-    return Answer(TCharStep::AskDelete, "^Do you really want to delete^~" + entry.text + " ^character?^",
-                  entry.slot);
+    const std::string what =
+        RefusedAt(selected_) != nullptr ? SaveFileName(SlotOfRow(selected_)) : RowText(selected_);
+    return Answer(TCharStep::AskDelete, "^Do you really want to delete^~" + what + " ^character?^",
+                  SlotOfRow(selected_));
 }
 
 TCharAnswer TCharChoice::ConfirmDelete() {
     if (selected_ == 0) return {};
-    const int slot = saves_.entries[static_cast<std::size_t>(selected_ - 1)].slot;
+    const int slot = SlotOfRow(selected_);
     DeleteLeagueGame(slot);
     Rescan();
     return Answer(TCharStep::Deleted, {}, slot);
@@ -219,7 +249,7 @@ void TChooseCharScene::RenderAfterUI(TDXPainter8& painter) {
         TListRow shown;
         if (row >= choice.Count()) return shown;
         shown = {true, row + 1 == choice.Selected(), row + 1 == choice.Hovered(),
-                 Translate(choice.Saves().entries[static_cast<std::size_t>(row)].text), ""};
+                 Translate(choice.RowText(row + 1)), ""};
         return shown;
     });
 }
@@ -234,6 +264,16 @@ constexpr int kNewNameWidth = 400, kNewNameHeight = 260;
 constexpr int kFaceLeft = 40, kFaceTop = 64, kFaceSize = 120; // the portrait's well
 constexpr std::uint32_t kFaceColour = 0xFFEADCB4;
 constexpr int kFaceFont = 3;
+
+// The name the window starts with next time, in this run and the next ones (the options
+// record's spare name, which no other screen uses).
+void RememberName(std::string_view name) {
+    TGameOptions options = GameOptions();
+    options.spareName = {};
+    options.spareName.Set(name);
+    SetGameOptions(options);
+    WriteOptions(); // a failed write is logged; the name is still kept for this run
+}
 } // namespace
 
 TNewNameScene::TNewNameScene(TLeagueScreenState& state) : TUIScene("NewName", 0), state_(state) {
@@ -277,7 +317,7 @@ void TNewNameScene::OnEvent(std::string_view name, std::int32_t tag) {
     if (what == "SHOW") {
         SetStatus(ssActive);
         if (auto* box = dynamic_cast<TUIEditBox*>(FindControl(kNameBox))) {
-            box->text = state_.lastName;
+            box->text = GameOptions().spareName.Str();
             box->cursorPos = static_cast<int>(box->text.size());
             SetFocusTo(box);
         }
@@ -302,7 +342,6 @@ void TNewNameScene::Create() {
             TLeagueSave made{NewLeagueGame(slot, name, face, random), std::nullopt};
             TUIGuard guard;
             state_.loaded = std::move(made);
-            state_.lastName = name;
             SetStatus(ssFrozen);
         } catch (const std::exception& e) { // TLeagueError, TFileError: nothing was written
             refusal = e.what();
@@ -312,6 +351,7 @@ void TNewNameScene::Create() {
         if (state_.messages.message) state_.messages.message(refusal, "");
         return;
     }
+    RememberName(name);
     EventSignal("UI\\CHOOSECHAR\\BACK\\CLICK", 0);
     EventSignal(kLeagueShowEvent, slot);
 }

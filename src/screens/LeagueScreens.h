@@ -1,10 +1,12 @@
 // The league's character choice (scene "ChooseChar"): the characters of the save
 // folder in a list window, newest slot first, chosen with the mouse or the keys of
-// the deck choice, deleted after a question, or a new one asked for. Choosing loads
+// the deck choice, deleted after a question, or a new one asked for; a save file that
+// cannot be used is listed with its reason, so the slot it holds is explained. Choosing loads
 // the save and signals the league table. The new-character window (scene "NewName")
 // picks a portrait and a name and makes the character in the first free slot. The rows, keys and commands
 // live in TCharChoice, which has no UI; the scene draws it and feeds it input. Relies on the league saves
-// (league/League), the list window pieces and messages of DeckScreens, the UI toolkit and the event manager.
+// (league/League), the list window pieces and messages of DeckScreens, the options record (the last
+// name), the UI toolkit and the event manager.
 #pragma once
 
 #include "league/League.h"
@@ -37,7 +39,12 @@ public:
     // Looks at the saves again: no selection, scrolled to the top.
     void Rescan();
     const TSaveList& Saves() const { return saves_; }
-    int Count() const { return static_cast<int>(saves_.entries.size()); }
+    // The characters' rows, then one row per save file that cannot be used.
+    int Count() const { return static_cast<int>(saves_.entries.size() + saves_.refused.size()); }
+    // Row 1..Count() as the list shows it: the character's entry, or the refused file's reason.
+    std::string RowText(int row) const;
+    // The refused save shown at row, nullptr for a character's row.
+    const TRefusedSave* RefusedAt(int row) const;
 
     // Row 1.. selected, 0 for none; hovered likewise.
     int Selected() const { return selected_; }
@@ -61,6 +68,7 @@ public:
 
 private:
     void KeepSelectionVisible();
+    int SlotOfRow(int row) const;
 
     TSaveList saves_;
     int selected_ = 0, hovered_ = 0, scroll_ = 0;
@@ -73,7 +81,6 @@ struct TLeagueScreenState {
     TCharChoice choice;
     std::optional<TLeagueSave> loaded; // the character chosen or made last
     int face = 1;                      // the new character's portrait, 1..37
-    std::string lastName;              // the name the new-character window starts with
     TScreenMessages messages = ConsoleMessages();
 };
 
@@ -97,7 +104,8 @@ private:
     TLeagueScreenState& state_;
 };
 
-// The new-character window. "UI\NEWNAME\SHOW" opens it with the last name used.
+// The new-character window. "UI\NEWNAME\SHOW" opens it with the last name used, which
+// the options record keeps between runs.
 class TNewNameScene : public TUIScene {
 public:
     explicit TNewNameScene(TLeagueScreenState& state);

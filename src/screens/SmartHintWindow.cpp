@@ -18,20 +18,23 @@ constexpr std::int32_t kHintFont = 1;
 
 TSmartHintScene* theWindow = nullptr; // the window ShowHint opens
 
+std::string HintFileText(int number) {
+    return HintText("help\\smarthints\\hint" + std::to_string(number) + ".txt");
+}
+
+} // namespace
+
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
 }
 
-std::string HintFileText(int number) {
-    const std::string gamePath = "help\\smarthints\\hint" + std::to_string(number) + ".txt";
+std::string HintText(std::string_view gamePath) {
     const auto path = FindGameFile(gamePath);
-    if (!path) throw EError(gamePath + " not found");
+    if (!path) throw EError(std::string(gamePath) + " not found");
     const std::vector<std::uint8_t> bytes = ReadWholeFile(*path, 64 << 10);
     return {bytes.begin(), bytes.end()};
 }
-
-} // namespace
 
 std::vector<std::string> HintLines(std::string_view fileText, std::int32_t value) {
     std::vector<std::string> lines;

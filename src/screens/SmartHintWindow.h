@@ -19,6 +19,11 @@ inline constexpr int kHintLineHeight = 22;
 // The lines of a hint text (at most eight), "*cost*" replaced by value and every "*card*" by
 // the name of card value, each line translated.
 std::vector<std::string> HintLines(std::string_view fileText, std::int32_t value);
+// The text of a hint file (a game path under "help\smarthints"); throws EError when it is
+// missing, TFileError when it cannot be read.
+std::string HintText(std::string_view gamePath);
+// Replaces every what in text by with (the hint texts' fields).
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with);
 
 class TSmartHintScene : public TWindowScene {
 public:

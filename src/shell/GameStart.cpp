@@ -22,6 +22,7 @@
 #include "screens/DuelSetup.h"
 #include "screens/Faces.h"
 #include "screens/HelpScreen.h"
+#include "screens/LeagueEnd.h"
 #include "screens/LeagueScreens.h"
 #include "screens/LoadingSteps.h"
 #include "screens/MainMenu.h"
@@ -148,6 +149,9 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TTournamentResultScene>(LeagueEndState()));
+    screens.push_back(std::make_unique<TAwardsScene>(LeagueEndState()));
+    screens.push_back(std::make_unique<TNextLeagueScene>(LeagueEndState()));
     screens.push_back(std::make_unique<TOptionsScene>());
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());

@@ -175,11 +175,14 @@ TEST_F(LeagueSaves, TheSaveListShowsNamesAndLeaguesAndFindsTheFirstFreeSlot) {
     EXPECT_EQ(list.entries[2].text, "Tester, ^Starting league^");
     EXPECT_EQ(list.firstFree, 6) << "neither unreadable file is free";
     ASSERT_EQ(list.refused.size(), 2u);
-    EXPECT_NE(list.refused[0].find("save2.sav cannot be used: save file: size 100 is not a save's"),
-              std::string::npos)
-        << list.refused[0];
-    EXPECT_NE(list.refused[1].find("save5.sav cannot be used: save file: league 7"), std::string::npos)
-        << list.refused[1];
+    EXPECT_EQ(list.refused[0].slot, 2);
+    EXPECT_EQ(list.refused[0].reason.find(
+                  "The save saves\\save2.sav cannot be used: save file: size 100 is not a save's"),
+              0u)
+        << list.refused[0].reason << " (named as the game names it, no folder of this machine)";
+    EXPECT_EQ(list.refused[1].slot, 5);
+    EXPECT_NE(list.refused[1].reason.find("save5.sav cannot be used: save file: league 7"), std::string::npos)
+        << list.refused[1].reason;
 
     // A new character takes the first free slot and leaves the unreadable files alone.
     for (const int slot : {6, 7}) {
@@ -351,9 +354,9 @@ TEST_F(LeagueSaves, BrokenSavesAreRefusedWholeAndLeftAsTheyWere) {
         const TSaveList list = ScanSaves();
         EXPECT_EQ(list.firstFree, 2) << size;
         ASSERT_EQ(list.refused.size(), 1u) << size;
-        EXPECT_NE(list.refused[0].find("size " + std::to_string(size) + " is not a save's"),
+        EXPECT_NE(list.refused[0].reason.find("size " + std::to_string(size) + " is not a save's"),
                   std::string::npos)
-            << list.refused[0];
+            << list.refused[0].reason;
     }
     std::vector<std::uint8_t> badDuel = good;
     badDuel.resize(kSaveWithDuelSize, 0xFF);

@@ -8,6 +8,7 @@
 #include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
 #include "platform/Files.h"
+#include "screens/Options.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ protected:
             UI().screenWidth = 1024;
             UI().screenHeight = 768;
         }
+        SetGameOptions(DefaultOptions());
         TLeagueRandom random(7);
         for (int slot = 1; slot <= 3; ++slot)
             NewLeagueGame(slot, "Hero " + std::to_string(slot), slot, random);
@@ -156,10 +158,37 @@ TEST_F(CharChoice, NewCharacterTakesTheFirstFreeSlot) {
     const TLeagueSave made = LoadLeagueGame(1);
     EXPECT_EQ(made.game.Character().name.Str(), "Newcomer");
     EXPECT_EQ(made.game.Character().face, 2);
-    // The window starts with the last name used next time.
+    // The window starts with the last name used next time, in the next run too.
+    SetGameOptions(DefaultOptions());
+    ReadOptions();
     Signal("UI\\NEWNAME\\SHOW");
     TUIGuard guard;
     EXPECT_EQ(static_cast<TUIEditBox*>(FindControl("NewName\\PlayerName"))->text, "Newcomer");
+}
+
+// A save file that cannot be used keeps a row with its reason: OK shows the reason and
+// loads nothing; it may be deleted, which frees its slot.
+TEST_F(CharChoice, AnUnusableSaveIsListedWithItsReason) {
+    test::WriteBytes(UserPath(SaveFileName(5)), std::vector<std::uint8_t>(100, 7));
+    Signal("UI\\CHOOSECHAR\\SHOW");
+    ASSERT_EQ(state_.choice.Count(), 4);
+    EXPECT_EQ(state_.choice.RowText(1), "Hero 3, ^Starting league^");
+    EXPECT_EQ(state_.choice.RowText(4).find("save5.sav: size 100 is not a save's"), 0u)
+        << state_.choice.RowText(4);
+    Press(scEnd);
+    Press(scEnter);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].find("The save saves\\save5.sav cannot be used: save file: size 100"), 0u)
+        << messages_[0];
+    EXPECT_TRUE(shownSlots_.empty());
+    EXPECT_EQ(scene_->status, ssActive);
+    Press(scDelete);
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("saves\\save5.sav"), std::string::npos) << questions_[0];
+    Signal(yes_);
+    EXPECT_FALSE(FindGameFile(SaveFileName(5)));
+    EXPECT_EQ(state_.choice.Count(), 3);
+    EXPECT_EQ(state_.choice.Saves().firstFree, 4);
 }
 
 TEST_F(CharChoice, LeavingTheNewCharacterWindowWithoutSavesClosesTheChoiceToo) {

@@ -98,13 +98,13 @@ public:
     std::vector<TGameScene*> Scenes() const {
         return {backdrop_.get(), message_.get(), waiting_.get(), hint_.get(), result_.get()};
     }
-    // The small windows' part of the start-up script, line by line as the script runs it.
-    static void RunScriptSection() {
+    // A part of the start-up script (the small windows' by default), line by line as the script runs it.
+    static void RunScriptSection(std::string_view section = "Small windows") {
         std::ifstream file(BuildPath("data") / "Scripts" / "init.txt");
         ASSERT_TRUE(file.good());
         bool inside = false;
         for (std::string line; std::getline(file, line);) {
-            if (line.starts_with("# --- ")) inside = line == "# --- Small windows ---";
+            if (line.starts_with("# --- ")) inside = line == "# --- " + std::string(section) + " ---";
             if (!inside || line.empty() || line.front() == '#') continue;
             CmdExecuteLine(line);
         }
