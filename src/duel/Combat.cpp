@@ -106,7 +106,6 @@ void PlayerHitTriggers(TDuel& duel, const THit& hit) {
     }
 }
 
-// The same attack, one slot further down (slot 0 is the player).
 // The sound event of a kind of damage.
 std::string_view DamageSound(int kind) {
     switch (kind) {
@@ -119,6 +118,7 @@ std::string_view DamageSound(int kind) {
     }
 }
 
+// The same attack, one slot further down (slot 0 is the player).
 THit NextSlot(const THit& hit) {
     THit next = hit;
     --next.targetSlot;
