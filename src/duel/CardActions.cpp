@@ -142,7 +142,8 @@ void SacrificeSteps(TDuel& duel) {
     AnnounceAction(duel, {kActionSacrifice, h, 0, 0});
     ClearSelection(state);
     AddMana(duel, p, 1);
-    AddPower(duel, p, 1);
+    // not AddPower: the sacrifice's own sound stands for the power it gives
+    me.power = static_cast<std::int16_t>(me.power + 1);
     if (!IsSimulating(duel)) {
         DuelSignal(duel, "Sound\\Play\\CardSacrificed");
         Say(duel, PlayerName(duel, p), " ^sacrifices^ ", CardName(card));

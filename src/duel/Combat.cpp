@@ -106,6 +106,18 @@ void PlayerHitTriggers(TDuel& duel, const THit& hit) {
     }
 }
 
+// The sound event of a kind of damage.
+std::string_view DamageSound(int kind) {
+    switch (kind) {
+    case kDamageAttack:
+        return "AttackDamage";
+    case kDamageSpell:
+        return "SpellDamage";
+    default:
+        return "EffectDamage";
+    }
+}
+
 // The same attack, one slot further down (slot 0 is the player).
 THit NextSlot(const THit& hit) {
     THit next = hit;
@@ -152,6 +164,7 @@ int Hit(TDuel& duel, const THit& hit) {
             Say(duel, who, " ^deals^ ", n, " ^damage to`player^ ", PlayerName(duel, hit.targetPlayer));
         }
     }
+    if (n > 0) DuelSound(duel, DamageSound(hit.kind));
     // A hit further down an all-enemies attack may have decided the duel.
     if (n <= 0 || IsDecided(duel)) return n;
     if (target == kWallOfReflection && source != 0) {
@@ -246,6 +259,7 @@ void PlayerAttackedRules(TDuel& duel, int owner, CardId card, int victim) {
         // Two steps of 1, each only while the power is above 0; the line always says 2.
         const int fell = std::min<int>(std::max<int>(v.power, 0), 2);
         v.power = static_cast<std::int16_t>(v.power - fell);
+        if (fell > 0) DuelSound(duel, "PowerDown");
         Say(duel, CardName(card), " ^reduces`power^ ", PlayerName(duel, victim), "^'s Vyrean Power by^ ", 2);
         PowerReduced(duel, victim);
     } else if (card == kMerfolkScout && victim == 3 - owner) {
@@ -418,6 +432,7 @@ void CreatureDies(TDuel& duel, int owner, int slot) {
         Say(duel, CardName(card), " ^increases owner's Vyrean Power^");
     }
     Say(duel, CardName(card), " ^dies^");
+    DuelSound(duel, "CreatureDies");
     s.card = 0;
     s.life = 0;
     KillerBonus(duel);
@@ -446,6 +461,7 @@ void DrawCard(TDuel& duel, int player, bool reveal) {
     const CardId card = hidden ? CardId{0} : me.deck.Entry(me.deckCount).card;
     AddToHand(me, card);
     --me.deckCount;
+    DuelSound(duel, "CardDrawn");
     if (reveal) {
         Say(duel, PlayerName(duel, player), " ^receives`card^ ", CardName(card));
     } else {
@@ -498,6 +514,7 @@ void GainLife(TDuel& duel, int player, int amount) {
     if (!ValidPlayer(player)) return;
     TDuelState& state = duel.state;
     state.Player(player).life += amount;
+    if (amount > 0) DuelSound(duel, "Healing");
     const auto draws = [&](int owner, CardId trigger, int drawer) {
         for (int s = 1; s <= 6 && !IsDecided(duel); ++s) {
             if (SlotCard(state, owner, s) != trigger) continue;
@@ -520,6 +537,7 @@ int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show) {
     const int n = std::min(amount, CardInfo(s.card).life - s.life);
     if (n <= 0) return 0;
     s.life = static_cast<std::int8_t>(s.life + n);
+    DuelSound(duel, "Healing");
     if (show) Say(duel, CardName(s.card), " ^regenerates^ ", n, " ^life`2^");
     return n;
 }
@@ -540,6 +558,7 @@ int LowerPower(TDuel& duel, int player, int amount) {
     TPlayerState& me = duel.state.Player(player);
     const int fell = std::clamp<int>(amount, 0, std::max<int>(me.power, 0));
     me.power = static_cast<std::int16_t>(me.power - fell);
+    if (fell > 0) DuelSound(duel, "PowerDown");
     PowerReduced(duel, player);
     return fell;
 }
@@ -556,6 +575,7 @@ void RaiseAttackBonus(TSlot& slot, int amount) {
 void AddPower(TDuel& duel, int player, int amount) {
     TPlayerState& me = duel.state.Player(player);
     me.power = static_cast<std::int16_t>(me.power + amount);
+    if (amount != 0) DuelSound(duel, amount > 0 ? "PowerUp" : "PowerDown");
 }
 
 void SirenCheck(TDuel& duel, int player) {

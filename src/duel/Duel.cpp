@@ -1,6 +1,8 @@
 // The duel context's small helpers and the game's global duel.
 #include "duel/Duel.h"
 
+#include <string>
+
 namespace dm {
 
 TDuel& GlobalDuel() {
@@ -22,6 +24,10 @@ void DuelMessage(TDuel& duel, std::string_view markedText) {
 
 void DuelSignal(TDuel& duel, std::string_view name) {
     if (!IsSimulating(duel)) duel.host.events->Signal(name);
+}
+
+void DuelSound(TDuel& duel, std::string_view name) {
+    if (!IsSimulating(duel)) duel.host.events->Signal("Sound\\Play\\" + std::string(name));
 }
 
 IDuelWatcher& DuelWatcher(const TDuel& duel) {

@@ -126,6 +126,8 @@ void DuelLogFile(TDuel& duel, std::string_view line);
 void DuelMessage(TDuel& duel, std::string_view markedText);
 // Signals a named event unless simulating.
 void DuelSignal(TDuel& duel, std::string_view name);
+// Plays the sound event of sounds.ctl ("Sound\Play\" + name) unless simulating.
+void DuelSound(TDuel& duel, std::string_view name);
 // The duel's watcher, or one that does nothing.
 IDuelWatcher& DuelWatcher(const TDuel& duel);
 // The participant's name as the log shows it.

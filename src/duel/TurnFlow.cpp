@@ -254,6 +254,7 @@ void StartTurn(TDuel& duel) {
     const int opponent = 3 - p;
     const TDuelFlags& flags = duel.flags;
     if (!IsSimulating(duel)) duel.host.events->TurnStarting(p);
+    DuelSound(duel, "TurnStarts");
     state.airWaterSpellsThisTurn = 0;
     state.ritualsThisTurn = 0;
     ++state.turnNumber;

@@ -601,6 +601,7 @@ void TUIButton::Click() {
     const std::int64_t now = ClockNowMs();
     if (now - lastClickAt < kClickDebounceMs) return;
     lastClickAt = now;
+    UISignal("Sound\\Play\\ButtonClick", 0);
     Raise(sgMajor, "Click", pressed ? 1 : 0);
     if (signals >= sgMajor) UISignal("UI\\onButtonClick\\" + name, 0);
 }
@@ -619,6 +620,7 @@ void TUIButton::MouseMove() {
     TUIImage::MouseMove();
     const bool over = UI().hover == this;
     if (over != mouseOver) UISignal(std::string(over ? "UI\\onButtonOver\\" : "UI\\onButtonOut\\") + name, 0);
+    if (over && !mouseOver) UISignal("Sound\\Play\\ButtonHover", 0);
     mouseOver = over;
     if (btnStyle == bsNormal && pressed && !over) SetPressed(false);
 }

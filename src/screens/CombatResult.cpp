@@ -72,6 +72,8 @@ void TCombatResultScene::Open(TDuelResult result) {
     ShowPart("COMBATRESULT\\OK2", true);
     ShowPart("COMBATRESULT\\NEWDUEL", true);
     EventSignal("Sound\\PlayMusic\\None", 0);
+    if (result_.localWon || result_.localLost)
+        EventSignal(result_.localWon ? "Sound\\Play\\Victory" : "Sound\\Play\\Defeat", 0);
     PlaceWindow();
     ShowModal(300);
 }

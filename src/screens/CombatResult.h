@@ -24,6 +24,7 @@ struct TDuelResult {
     // The local-network peer, when the duel had one: sends a message to it, and drops the connection.
     std::function<void(std::span<const std::uint8_t>)> sendToPeer;
     std::function<void()> dropConnection;
+    bool localLost = false; // a local player lost (and none won): the defeat sound plays
 };
 
 class TCombatResultScene : public TWindowScene {
@@ -35,7 +36,7 @@ public:
     std::string_view ClassName() const override { return "TCombatResultScene"; }
 
     // Opens the window at the end of a duel: writes the win marker, signals
-    // "Sound\PlayMusic\None" and shows the winner with OK2 and NEWDUEL.
+    // "Sound\PlayMusic\None" and the victory or defeat sound, and shows the winner with OK2 and NEWDUEL.
     void Open(TDuelResult result);
     // A message from the local-network peer (the two bytes 0, 20 ask for a new duel).
     void PeerMessage(std::span<const std::uint8_t> message);

@@ -563,6 +563,7 @@ void TCombatScene::ClearSelection() {
 
 void TCombatScene::ShowRefusal(const std::string& text) {
     refusal_ = {ShownText(text), 0, 0, kRefusalColour, links_.clock->NowMs() + kRefusalShowMs};
+    EventSignal("Sound\\Play\\Refused", 0);
 }
 
 std::string TCombatScene::Refusal() const {

@@ -52,10 +52,12 @@ void TWindowScene::PlaceWindow(int x, int y) {
 void TWindowScene::ShowModal(std::int32_t durationMs) {
     open_ = true;
     if (status == ssActive && Effect() == nullptr) return;
+    EventSignal("Sound\\Play\\WindowOpen", 0);
     TShowWindowEffect::Start(*this, 2, wkShowModal, durationMs);
 }
 
 void TWindowScene::Hide(int style, std::int32_t durationMs) {
+    if (open_) EventSignal("Sound\\Play\\WindowClose", 0);
     open_ = false;
     TShowWindowEffect::Start(*this, style, wkHide, durationMs);
 }

@@ -48,9 +48,11 @@ protected:
     // Centres the window at ((1024 − width) / 2, (743 − height) / 2), then moves it to
     // (x, y) when either is not 0.
     void PlaceWindow(int x = 0, int y = 0);
-    // Shows the window modally (style 2) unless it is shown already; it is open from now on.
+    // Shows the window modally (style 2) with the window-open sound unless it is shown already; it is open
+    // from now on.
     void ShowModal(std::int32_t durationMs);
-    // Hides the window with an effect of that style; it is closed from now on.
+    // Hides the window with an effect of that style (and the window-close sound when it was open); it is
+    // closed from now on.
     void Hide(int style, std::int32_t durationMs);
     // The control of the scene's tree with that name (caller holds the "UI" section).
     template <class T>

@@ -136,30 +136,6 @@ void StartQuickDuel(const TStartOptions& options, std::span<const std::unique_pt
     }
 }
 
-// The game's screens in loading order; each screen unit makes its own scene.
-std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
-    std::vector<std::unique_ptr<TGameScene>> screens;
-    screens.push_back(std::make_unique<TMainMenuScene>());
-    screens.push_back(std::make_unique<TCombatScene>());
-    screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
-    screens.push_back(std::make_unique<TMessageScene>());
-    screens.push_back(std::make_unique<TSingleDuelScene>());
-    screens.push_back(std::make_unique<TCombatResultScene>());
-    screens.push_back(std::make_unique<TMultiplayerScene>());
-    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
-    screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
-    screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
-    screens.push_back(std::make_unique<TTournamentResultScene>(LeagueEndState()));
-    screens.push_back(std::make_unique<TAwardsScene>(LeagueEndState()));
-    screens.push_back(std::make_unique<TNextLeagueScene>(LeagueEndState()));
-    screens.push_back(std::make_unique<TOptionsScene>());
-    screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
-    screens.push_back(std::make_unique<TCardDescScene>());
-    screens.push_back(std::make_unique<TWaitingScene>());
-    screens.push_back(std::make_unique<TSmartHintScene>(GlobalSmartHints()));
-    return screens;
-}
-
 // Runs a game object headless with only this scene and writes the frame asked for.
 int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
     TROZazo8 game(20, MakeGameGraphics(true));
@@ -201,6 +177,36 @@ int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
 }
 
 } // namespace
+
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game) {
+    LoadFonts(game);
+    std::unique_ptr<TCardPainter> cards = LoadCards(game);
+    LoadUI(game);
+    return cards;
+}
+
+std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
+    std::vector<std::unique_ptr<TGameScene>> screens;
+    screens.push_back(std::make_unique<TMainMenuScene>());
+    screens.push_back(std::make_unique<TCombatScene>());
+    screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TMessageScene>());
+    screens.push_back(std::make_unique<TSingleDuelScene>());
+    screens.push_back(std::make_unique<TCombatResultScene>());
+    screens.push_back(std::make_unique<TMultiplayerScene>());
+    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
+    screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TTournamentResultScene>(LeagueEndState()));
+    screens.push_back(std::make_unique<TAwardsScene>(LeagueEndState()));
+    screens.push_back(std::make_unique<TNextLeagueScene>(LeagueEndState()));
+    screens.push_back(std::make_unique<TOptionsScene>());
+    screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
+    screens.push_back(std::make_unique<TCardDescScene>());
+    screens.push_back(std::make_unique<TWaitingScene>());
+    screens.push_back(std::make_unique<TSmartHintScene>(GlobalSmartHints()));
+    return screens;
+}
 
 TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
     TStartOptions options;
@@ -308,9 +314,7 @@ int RunGame(const TStartOptions& options) {
         start->SetStatus(ssActive);
         game.AllowRendering(true);
         LoadingStep();
-        LoadFonts(game);
-        cards = LoadCards(game);
-        LoadUI(game);
+        cards = LoadStartUpContent(game);
         LoadingStep();
         game.AddScene(&console);
         RegisterConsoleToggle(console);

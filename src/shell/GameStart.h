@@ -17,6 +17,8 @@
 
 namespace dm {
 
+class TCardPainter;
+
 // What the command line asks for ("-V" groups, "-DBG", "-CFG", developer switches).
 struct TStartOptions {
     std::string debugGroups = "268";
@@ -42,6 +44,14 @@ TGameSettings SettingsForMode(int mode);
 // A scene by name for the developer switch and the first frame: "start" (the
 // picture shown until the menus exist). nullptr for an unknown name.
 std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name);
+
+// What start-up loads before it makes the screens: the fonts, the card pictures (the
+// painter returned, null without a canvas), the control looks, the cursors and the
+// console commands. Throws when a picture is missing.
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game);
+
+// The game's screens in loading order; each screen unit makes its own scene.
+std::vector<std::unique_ptr<TGameScene>> MakeScreens();
 
 // Runs the game until it ends; returns the process exit code.
 int RunGame(const TStartOptions& options);

@@ -90,6 +90,7 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
         TDuelResult result;
         result.winnerName = PlayerName(duel, winner);
         result.localWon = duel.Info(winner).controller == kLocalHuman;
+        result.localLost = duel.Info(3 - winner).controller == kLocalHuman;
         result.doneEvent = "Combat\\ResultDone";
         result.newDuelEvent = "Combat\\NewDuel";
         if (result.localWon && IsComputer(duel.Info(3 - winner).controller)) NoteSingleDuelWon();

@@ -238,7 +238,8 @@ TEST(CardActions, EachActionRecordsWhatItDid) {
     RunAction(duel, {kActionUseCard, 1, -1, 0});
     EXPECT_TRUE(host.Logged("UseCard"));
     EXPECT_TRUE(host.Shown("P1 ^cast^ ^Fire Bolt^"));
-    EXPECT_EQ(host.signals, (std::vector<std::string>{"CardUsed[Fire_Bolt]", "sound\\play\\SpellCasted"}));
+    EXPECT_EQ(host.signals, (std::vector<std::string>{"CardUsed[Fire_Bolt]", "sound\\play\\SpellCasted",
+                                                      "Sound\\Play\\SpellDamage"}));
     EXPECT_EQ(duel.state.uiSelection, (std::array<std::int16_t, 3>{0, 5, 0}));
     EXPECT_EQ(duel.state.target, 0);
 
@@ -257,13 +258,14 @@ TEST(CardActions, EachActionRecordsWhatItDid) {
     RunAction(duel, {kActionUseAbility, 1, 0, 0});
     EXPECT_TRUE(host.Logged("UseAbility"));
     EXPECT_TRUE(host.Shown("^Elf Healer^ ^uses ability^"));
-    EXPECT_EQ(host.signals, (std::vector<std::string>{"sound\\play\\AbilityUsed"}));
+    EXPECT_EQ(host.signals, (std::vector<std::string>{"sound\\play\\AbilityUsed", "Sound\\Play\\Healing"}));
     EXPECT_TRUE(host.sentActions.empty());
 
     host.signals.clear();
     EndTurn(duel);
     EXPECT_EQ(host.signals,
-              (std::vector<std::string>{"CreatureAttacks[Elf_Healer]", "Sound\\play\\CreatureAttacks"}));
+              (std::vector<std::string>{"CreatureAttacks[Elf_Healer]", "Sound\\play\\CreatureAttacks",
+                                        "Sound\\Play\\AttackDamage", "Sound\\Play\\TurnStarts"}));
 }
 
 TEST(CardActions, HammerAndWillOfAncientsStayInTheHand) {

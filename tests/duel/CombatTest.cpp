@@ -7,7 +7,11 @@
 #include "duel/CardIds.h"
 #include "duel/Scenario.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace dm {
 namespace {
@@ -366,6 +370,62 @@ TEST(CombatRules, TriggersOfCreaturesInPlay) {
          "p1.s1=ElvenCavalry:16 p2.s1=. p2.life=38 current=2 turn=6"},
     };
     EXPECT_EQ(CheckRows(rows), "");
+}
+
+// The sound events a row signalled, without the "Sound\Play\" they all carry.
+std::vector<std::string> SoundsOf(const std::vector<std::string>& signals) {
+    constexpr std::string_view kPrefix = "sound\\play\\";
+    std::vector<std::string> sounds;
+    for (const std::string& s : signals) {
+        std::string lower = s.substr(0, kPrefix.size());
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower == kPrefix) sounds.push_back(s.substr(kPrefix.size()));
+    }
+    return sounds;
+}
+
+TEST(CombatSounds, EachChangeSignalsItsSoundOnlyWhenSomethingChanged) {
+    struct TRow {
+        const char* scene;
+        std::vector<const char*> actions;
+        std::vector<std::string> sounds;
+    };
+    const TRow rows[] = {
+        {"p2 slots=Minotaur", {"damage attack 3 p1 p2.s1"}, {"AttackDamage"}},
+        {"", {"damage spell 4 p1 p2"}, {"SpellDamage"}},
+        {"", {"damage effect 2 p1 p2"}, {"EffectDamage"}},
+        {"", {"damage spell 0 p1 p2"}, {}},
+        {"p2 slots=Minotaur:2",
+         {"damage effect 5 p1 p2.s1", "checkdefeat"},
+         {"EffectDamage", "CreatureDies"}},
+        {"p2 slots=MerfolkPowerkeeper:1",
+         {"damage effect 5 p1 p2.s1", "checkdefeat"},
+         {"EffectDamage", "PowerUp", "CreatureDies"}},
+        // Phoenix goes back to the hand: it does not die
+        {"p2 slots=Phoenix:1", {"damage effect 5 p1 p2.s1", "checkdefeat"}, {"EffectDamage"}},
+        {"", {"gain p1 5"}, {"Healing"}},
+        {"p1 slots=Minotaur:3", {"regen p1.s1 4"}, {"Healing"}},
+        {"p1 slots=Minotaur", {"regen p1.s1 4"}, {}},
+        {"p1 power=2", {"power- p1 1"}, {"PowerDown"}},
+        {"p1 power=0", {"power- p1 1"}, {}},
+        {"p1 deck=Cure", {"draw p1"}, {"CardDrawn"}},
+        {"p1 slots=FaerieSage deck=Cure,Cure", {"startturn"}, {"TurnStarts", "CardDrawn", "CardDrawn"}},
+        // the sacrifice's own sound stands for the power it gives
+        {"p1 hand=Cure", {"sac 1"}, {"CardSacrificed"}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.scene) + " / " + row.actions.front());
+        TScene scene(row.scene);
+        for (const char* action : row.actions) ASSERT_EQ(scene.Run(action), "");
+        EXPECT_EQ(SoundsOf(scene.Host().signals), row.sounds);
+        // the computer's search changes the same things in silence
+        TScene searched(row.scene);
+        searched.Duel().flags.aiThinking = true;
+        for (const char* action : row.actions) ASSERT_EQ(searched.Run(action), "");
+        EXPECT_EQ(test::Fields(searched.Duel()), test::Fields(scene.Duel()));
+        EXPECT_EQ(searched.Host().signals, std::vector<std::string>{});
+    }
 }
 
 } // namespace

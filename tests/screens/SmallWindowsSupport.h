@@ -146,12 +146,22 @@ public:
         EventSignal("UI\\" + scene.Name() + "\\KeyDown", vk);
         Pass(16);
     }
-    // The events of the test roots since the last call.
+    // The events of the test roots and the music changes since the last call; the sound
+    // effects meanwhile are kept for Sounds.
     std::vector<std::string> Answers() {
         std::vector<std::string> lines;
-        for (std::string& line : events_.Take())
-            if (line.starts_with("Test") || line.starts_with("Sound")) lines.push_back(std::move(line));
+        for (std::string& line : events_.Take()) {
+            if (line.starts_with("Sound\\Play\\"))
+                sounds_.push_back(line.substr(std::string_view("Sound\\Play\\").size()));
+            else if (line.starts_with("Test") || line.starts_with("Sound"))
+                lines.push_back(std::move(line));
+        }
         return lines;
+    }
+    // The sound effects played since the last call (after "Sound\Play\", with their tags).
+    std::vector<std::string> Sounds() {
+        Answers();
+        return std::exchange(sounds_, {});
     }
     bool Shown(std::string_view control) {
         TUIGuard guard;
@@ -167,6 +177,7 @@ public:
 
     TManualClock clock_{1000};
     TEventLog events_{"Test", "Sound"};
+    std::vector<std::string> sounds_;
     TSmartHints hints_;
     std::unique_ptr<TROZazo8> game_;
     bool started_ = false;

@@ -223,6 +223,7 @@ TEST_F(SmallWindows, AHintWithoutItsTextGoesOnAtOnce) {
 void OpenResult(SmallWindows& t, bool won, std::vector<std::vector<std::uint8_t>>* sent = nullptr,
                 int* drops = nullptr) {
     TDuelResult r{"^Player^", won, "Test\\Done", "Test\\NewDuel", {}, {}};
+    r.localLost = !won;
     if (sent != nullptr)
         r.sendToPeer = [sent](std::span<const std::uint8_t> m) { sent->emplace_back(m.begin(), m.end()); };
     if (drops != nullptr) r.dropConnection = [drops] { ++*drops; };
@@ -242,15 +243,17 @@ TEST_F(SmallWindows, ResultShowsTheWinnerMarksAWinAndConfirmsOnce) {
     EXPECT_TRUE(Shown("COMBATRESULT\\OK2"));
     EXPECT_TRUE(Shown("COMBATRESULT\\NEWDUEL"));
     EXPECT_EQ(Answers(), std::vector<std::string>{"Sound\\PlayMusic\\None 0"});
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"Defeat 0", "WindowOpen 0"}));
     Key(*result_, kVkEnter); // keys do not confirm while New duel is offered
     EXPECT_TRUE(Answers().empty());
     Click("COMBATRESULT\\OK2");
     EXPECT_EQ(ModalStackText(), "ModalStack: () #0");
     EXPECT_EQ(Answers(), (std::vector<std::string>{"Test\\Done 0", "Sound\\PlayMusic\\Menu 0"}));
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"ButtonHover 0", "ButtonClick 0", "WindowClose 0"}));
 
     OpenResult(*this, true);
     EXPECT_TRUE(std::filesystem::exists(marker));
-    Answers();
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"Victory 0", "WindowOpen 0"}));
     Click("COMBATRESULT\\NEWDUEL");
     Click("COMBATRESULT\\OK2"); // the window is going: no second answer
     ExpectAllClosed(*this, {result_.get()});
