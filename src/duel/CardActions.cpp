@@ -115,6 +115,13 @@ void UseCardSteps(TDuel& duel) {
     if (!IsSimulating(duel)) {
         DuelSignal(duel, "CardUsed[" + EventCardName(card) + "]");
         DuelSignal(duel, creature ? "sound\\play\\CreatureSummoned" : "sound\\play\\SpellCasted");
+        if (creature) {
+            DuelFlight(
+                duel,
+                {card, {TCardPlaceKind::Hand, p, h}, {TCardPlaceKind::Slot, p, std::abs(state.target)}});
+        } else if (CardInfo(card).needsTarget != 0) {
+            DuelSpeed(duel, 150);
+        }
         Say(duel, PlayerName(duel, p), creature ? " ^summon^ " : " ^cast^ ", CardName(card));
     }
     me.mana = static_cast<std::int16_t>(me.mana - EffectiveCost(duel, p, card));
@@ -143,6 +150,7 @@ void SacrificeSteps(TDuel& duel) {
     AddPower(duel, p, 1);
     if (!IsSimulating(duel)) {
         DuelSignal(duel, "Sound\\Play\\CardSacrificed");
+        DuelFlight(duel, {card, {TCardPlaceKind::Hand, p, h}, {TCardPlaceKind::Sacrifice, p, 0}});
         Say(duel, PlayerName(duel, p), " ^sacrifices^ ", CardName(card));
     }
     RemoveFromHand(me, h);
