@@ -294,6 +294,7 @@ TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
     logLinks.lock = logLock_.get();
     logLinks.translate = [](std::string_view text) { return Translate(text); };
     logLinks.file = &logFile_;
+    logLinks.particleSeed = links_.particleSeed;
     // The painter appears once the game object runs, after the screens are made.
     logLinks.width = [](std::string_view text) {
         const TDXPainter8* painter = ScenePainter();

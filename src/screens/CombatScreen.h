@@ -81,6 +81,7 @@ struct TCombatLinks {
     IDuelClock* clock = nullptr;     // required: refusal texts, floating numbers
     IDuelPacer* pacer = nullptr;     // null: the log never waits (tests, headless)
     IComputerOpponent* computer = nullptr;
+    std::uint32_t particleSeed = std::random_device{}(); // scatter of the duel log's particles
 };
 
 // A floating text (a refusal, a change of life) and when it disappears.

@@ -81,5 +81,67 @@ TEST(CombatPicture, ADuelInProgress) {
     UIReset();
 }
 
+// Calls onStep at every step of a line's animation; never waits.
+class TStepPacer : public IDuelPacer {
+public:
+    void WaitUntil(std::int64_t) override {
+        if (onStep) onStep();
+    }
+    std::function<void()> onStep;
+};
+
+// Halfway through the line of a summoned creature: the card between the hand and its
+// slot, particles around the opponent's panel with his floating loss, the line scrolling in.
+TEST(CombatPicture, ACardInFlightAndParticles) {
+    UIReset();
+    CmdReset();
+    const auto context = TGLContext::CreateHeadless(1024, 768);
+    TGLDevice device(*context);
+    TCardBench bench(device);
+    SetScenePainter(&bench.painter);
+    SetCardPainter(&bench.cards);
+    TManualClock clock(5000);
+    TPlatformDuelClock duelClock;
+    TInstantRunner runner;
+    TStepPacer pacer;
+    TComputerOpponent computer;
+    {
+        TCombatScene scene(TCombatLinks{&runner, &duelClock, &pacer, &computer, 5}, "Combat\\Background");
+        scene.SetStatus(ssActive);
+        std::uint32_t seed = 7;
+        const auto players = QuickDuelPlayers(1, seed);
+        ASSERT_EQ(scene.StartDuel(players[0], players[1], seed), "");
+        TDuel& duel = GlobalDuel();
+        duel.state.Player(2).mana = 12;
+        int creature = 0;
+        for (int i = duel.state.Player(2).handCount; i >= 1 && creature == 0; --i)
+            if (IsCreature(duel.state.Player(2).Hand(i)) && CanUseCard(duel, i).empty()) creature = i;
+        ASSERT_NE(creature, 0);
+        duel.host.log->LifeChange(1, 0, -12, true);
+        TArgbPicture frame;
+        int steps = 0;
+        pacer.onStep = [&] {
+            if (++steps != kLogStepMs / 2) return;
+            scene.ProcessScene();
+            bench.painter.BeginPaint(nullptr);
+            bench.painter.Clear(0xFF000000);
+            scene.RenderScene();
+            bench.painter.EndPaint();
+            frame = device.ReadTarget();
+        };
+        const TCombatPoint hand = HandCardPos(2, creature), slot = SlotPos(2, 3);
+        scene.SceneMouseMove(hand.x + 20, hand.y + 20);
+        scene.SceneMouseButton(1, true);
+        scene.SceneMouseMove(slot.x + 20, slot.y + 20);
+        scene.SceneMouseButton(1, true);
+        pacer.onStep = nullptr;
+        ASSERT_GE(steps, kLogStepMs / 2);
+        EXPECT_EQ(CompareWithGolden("combat_mid_animation", frame), "");
+    }
+    SetCardPainter(nullptr);
+    SetScenePainter(nullptr);
+    UIReset();
+}
+
 } // namespace
 } // namespace dm::test
