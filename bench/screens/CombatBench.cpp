@@ -2,7 +2,8 @@
 // the hand to its slot and particles fly out of a change of life: the whole frame
 // (background panel, hands, slots, duel log, animation, description) through the
 // painter on the OpenGL device with no display, presented and waited for. Reads the
-// game's fonts, card pictures and screen pictures from the build's data root.
+// game's fonts, card pictures and screen pictures from the build's data root. Run
+// the program several times for a spread: it measures one duel per run.
 #include "BenchMain.h"
 #include "duel/CardActions.h"
 #include "duel/ComputerOpponent.h"
@@ -58,6 +59,7 @@ void CombatFrame(benchmark::State& state) {
     TDXPainter8 painter(device, manager);
     SetTextureMan(&manager);
     TCardPainter cards(painter, ChooseFormatClasses(device.Caps()));
+    UnloadSoftFonts();
     if (LoadGameFonts(painter.Fonts()) != 6) {
         state.SkipWithError("no fonts: build the dm_fonts target");
         return;
@@ -114,9 +116,7 @@ void CombatFrame(benchmark::State& state) {
 BENCHMARK(CombatFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()   // the rasteriser works on its own threads: the calling thread is mostly waiting
-    ->Iterations(100) // each run sets up its own duel
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(100); // one run per program: the screen's pictures load once per program
 
 } // namespace
 
