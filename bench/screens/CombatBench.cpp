@@ -115,7 +115,7 @@ void CombatFrame(benchmark::State& state) {
 }
 BENCHMARK(CombatFrame)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()   // the rasteriser works on its own threads: the calling thread is mostly waiting
+    ->UseRealTime()    // the rasteriser works on its own threads: the calling thread is mostly waiting
     ->Iterations(100); // one run per program: the screen's pictures load once per program
 
 } // namespace
