@@ -35,7 +35,8 @@ void TDuelAnimation::Highlight(int player, int slot) {
     hopSlot_ = slot;
 }
 
-void TDuelAnimation::ClearStep() {
+void TDuelAnimation::EndStep() {
+    durationMs = elapsedMs = 0;
     flightCount_ = 0;
     particleCount_ = 0;
     lifeFloats_ = {};

@@ -61,8 +61,8 @@ public:
     void LifeChange(int player, int slot, int amount, bool show);
     // The creature in slot of player hops during the step.
     void Highlight(int player, int slot);
-    // The step's data is cleared (its clock stays).
-    void ClearStep();
+    // The step is over: its clock and everything that moved in it are cleared.
+    void EndStep();
 
     std::span<const TCardFlight> Flights() const { return {flights_.data(), flightCount_}; }
     std::span<const TLifeParticle> Particles() const { return {particles_.data(), particleCount_}; }

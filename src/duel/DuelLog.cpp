@@ -231,8 +231,7 @@ void TDuelLog::NoteCreatureMoved() {
 void TDuelLog::Clear() {
     const TLogGuard guard(links_.lock);
     count_ = 0;
-    animation_.durationMs = animation_.elapsedMs = 0;
-    animation_.ClearStep();
+    animation_.EndStep();
 }
 
 void TDuelLog::Push(const TLogLine& line) {
@@ -264,8 +263,7 @@ void TDuelLog::Animate() {
     }
     // The step's flights, numbers and particles belong to this line only.
     const TLogGuard guard(links_.lock);
-    animation_.durationMs = animation_.elapsedMs = 0;
-    animation_.ClearStep();
+    animation_.EndStep();
 }
 
 } // namespace dm
