@@ -116,6 +116,13 @@ void UseCardSteps(TDuel& duel) {
         state.handAnimIndex = static_cast<std::uint8_t>(h);
         DuelSignal(duel, "CardUsed[" + EventCardName(card) + "]");
         DuelSignal(duel, creature ? "sound\\play\\CreatureSummoned" : "sound\\play\\SpellCasted");
+        if (creature) {
+            DuelFlight(
+                duel,
+                {card, {TCardPlaceKind::Hand, p, h}, {TCardPlaceKind::Slot, p, std::abs(state.target)}});
+        } else if (CardInfo(card).needsTarget != 0) {
+            DuelSpeed(duel, 150);
+        }
         Say(duel, PlayerName(duel, p), creature ? " ^summon^ " : " ^cast^ ", CardName(card));
     }
     me.mana = static_cast<std::int16_t>(me.mana - EffectiveCost(duel, p, card));
@@ -146,6 +153,7 @@ void SacrificeSteps(TDuel& duel) {
     me.power = static_cast<std::int16_t>(me.power + 1);
     if (!IsSimulating(duel)) {
         DuelSignal(duel, "Sound\\Play\\CardSacrificed");
+        DuelFlight(duel, {card, {TCardPlaceKind::Hand, p, h}, {TCardPlaceKind::Sacrifice, p, 0}});
         Say(duel, PlayerName(duel, p), " ^sacrifices^ ", CardName(card));
     }
     RemoveFromHand(me, h);

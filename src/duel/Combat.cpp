@@ -147,11 +147,14 @@ int Hit(TDuel& duel, const THit& hit) {
         target = slot.card;
         n = std::max(std::min(CreatureTakes(target, hit.kind, n), life), 0);
         slot.life = static_cast<std::int8_t>(life - n);
+        DuelLifeChange(duel, hit.targetPlayer, hit.targetSlot, -n);
         if (chained) Hit(duel, NextSlot(hit));
     } else {
         n = std::max(n, 0);
         state.Player(hit.targetPlayer).life -= n;
+        DuelLifeChange(duel, hit.targetPlayer, 0, -n);
     }
+    if (hit.kind != kDamageAttack && source != 0) DuelHighlight(duel, hit.sourceOwner, hit.sourceSlot);
     if (hit.kind == kDamageAttack) {
         if (!chained || hit.targetSlot == 0) Say(duel, CardName(source), " ^attacks^");
     } else if (hit.show && !IsSimulating(duel)) {
@@ -230,11 +233,13 @@ bool PerTurnRule(TDuel& duel, int owner, int slot, bool summonedNow) {
         if (me.life < 4) {
             const int lost = me.life;
             me.life = 0;
+            DuelLifeChange(duel, owner, slot, -lost);
             Say(duel, CardName(card), " ^loses^ ", lost, " ^life`2^");
             CheckDefeat(duel);
             return false;
         }
         me.life = static_cast<std::int8_t>(me.life - 3);
+        DuelLifeChange(duel, owner, slot, -3);
         Say(duel, CardName(card), " ^loses 3 life^");
         return true;
     case kCaveTroll:
@@ -462,6 +467,8 @@ void DrawCard(TDuel& duel, int player, bool reveal) {
     AddToHand(me, card);
     --me.deckCount;
     DuelSound(duel, "CardDrawn");
+    DuelFlight(duel,
+               {card, {TCardPlaceKind::DrawPile, player, 0}, {TCardPlaceKind::Hand, player, me.handCount}});
     if (reveal) {
         Say(duel, PlayerName(duel, player), " ^receives`card^ ", CardName(card));
     } else {
@@ -504,14 +511,19 @@ void ReturnToHand(TDuel& duel, int owner, int slot, int receiver) {
     s.card = 0;
     s.life = 0;
     AddToHand(duel.state.Player(receiver), card);
+    DuelFlight(duel, {card,
+                      {TCardPlaceKind::Slot, owner, slot},
+                      {TCardPlaceKind::Hand, receiver, duel.state.Player(receiver).handCount}});
     Say(duel, CardName(card), " ^returns to^ ", PlayerName(duel, receiver), "^'s hand^");
     if (duel.flags.aiSilent && receiver != duel.state.current) {
         duel.search.bounce += card == kTitan ? 100 : CardInfo(card).aiBounceValue;
     }
 }
 
-void GainLife(TDuel& duel, int player, int amount) {
-    if (!ValidPlayer(player)) return;
+namespace {
+
+// GainLife without its floating number.
+void AddLife(TDuel& duel, int player, int amount) {
     TDuelState& state = duel.state;
     state.Player(player).life += amount;
     if (amount > 0) DuelSound(duel, "Healing");
@@ -526,9 +538,19 @@ void GainLife(TDuel& duel, int player, int amount) {
     draws(3 - player, kGoblinsWatchtower, 3 - player);
 }
 
+} // namespace
+
+void GainLife(TDuel& duel, int player, int amount) {
+    if (!ValidPlayer(player)) return;
+    DuelLifeChange(duel, player, 0, amount);
+    AddLife(duel, player, amount);
+}
+
 void GainLifeShown(TDuel& duel, int player, int amount) {
+    // The number floats while the line that tells of it comes in.
+    DuelLifeChange(duel, player, 0, amount);
     Say(duel, PlayerName(duel, player), " ^gains^ ", amount, " ^life`2^");
-    GainLife(duel, player, amount);
+    if (ValidPlayer(player)) AddLife(duel, player, amount);
 }
 
 int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show) {
@@ -538,6 +560,7 @@ int Regenerate(TDuel& duel, int owner, int slot, int amount, bool show) {
     if (n <= 0) return 0;
     s.life = static_cast<std::int8_t>(s.life + n);
     DuelSound(duel, "Healing");
+    DuelLifeChange(duel, owner, slot, n);
     if (show) Say(duel, CardName(s.card), " ^regenerates^ ", n, " ^life`2^");
     return n;
 }

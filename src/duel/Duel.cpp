@@ -22,6 +22,22 @@ void DuelMessage(TDuel& duel, std::string_view markedText) {
     if (!IsSimulating(duel)) duel.host.log->ShowMessage(markedText);
 }
 
+void DuelFlight(TDuel& duel, const TCardFlight& flight) {
+    if (!IsSimulating(duel)) duel.host.log->CardFlight(flight);
+}
+
+void DuelLifeChange(TDuel& duel, int player, int slot, int amount) {
+    if (!IsSimulating(duel) && amount != 0) duel.host.log->LifeChange(player, slot, amount, true);
+}
+
+void DuelHighlight(TDuel& duel, int player, int slot) {
+    if (!IsSimulating(duel)) duel.host.log->Highlight(player, slot);
+}
+
+void DuelSpeed(TDuel& duel, int percent) {
+    if (!IsSimulating(duel)) duel.host.log->SetSpeed(percent);
+}
+
 void DuelSignal(TDuel& duel, std::string_view name) {
     if (!IsSimulating(duel)) duel.host.events->Signal(name);
 }

@@ -124,6 +124,11 @@ bool IsSimulating(const TDuel& duel);
 void DuelLogFile(TDuel& duel, std::string_view line);
 // Adds a duel-log line (marked text) unless simulating.
 void DuelMessage(TDuel& duel, std::string_view markedText);
+// Animation of the next duel-log line, unless simulating (IDuelLogSink).
+void DuelFlight(TDuel& duel, const TCardFlight& flight);
+void DuelLifeChange(TDuel& duel, int player, int slot, int amount);
+void DuelHighlight(TDuel& duel, int player, int slot);
+void DuelSpeed(TDuel& duel, int percent);
 // Signals a named event unless simulating.
 void DuelSignal(TDuel& duel, std::string_view name);
 // Plays the sound event of sounds.ctl ("Sound\Play\" + name) unless simulating.

@@ -56,6 +56,23 @@ public:
     void WaitUntil(std::int64_t deadlineMs) override;
 };
 
+// A place a card flies from or to on the duel screen.
+enum class TCardPlaceKind : std::uint8_t { Hand, Slot, DrawPile, Sacrifice };
+struct TCardPlace {
+    TCardPlaceKind kind = TCardPlaceKind::Hand;
+    int player = 0; // 1 or 2
+    int index = 0;  // hand position or slot; 0 for the draw pile and the sacrifice place
+    bool operator==(const TCardPlace&) const = default;
+};
+
+// A card moving between two places during the next duel-log line.
+struct TCardFlight {
+    CardId card = 0;
+    TCardPlace from;
+    TCardPlace to;
+    bool operator==(const TCardFlight&) const = default;
+};
+
 // The log file and the duel log on the screen.
 class IDuelLogSink {
 public:
@@ -64,6 +81,15 @@ public:
     virtual void WriteFile(std::string_view /*line*/) {}
     // A duel-log line in marked text; the real log animates it before returning.
     virtual void ShowMessage(std::string_view /*markedText*/) {}
+    // The next line animates a card moving from one place to another.
+    virtual void CardFlight(const TCardFlight& /*flight*/) {}
+    // The life of a player (slot 0) or of his creature in slot changed by amount; shown
+    // as a floating number, and with particles when show is set.
+    virtual void LifeChange(int /*player*/, int /*slot*/, int /*amount*/, bool /*show*/) {}
+    // The creature in slot of player fires a rule of its own: it hops during the next line.
+    virtual void Highlight(int /*player*/, int /*slot*/) {}
+    // The next line animates at percent of the normal speed.
+    virtual void SetSpeed(int /*percent*/) {}
 };
 
 // Named events (sounds, screen triggers) and the points where the screens act.

@@ -169,7 +169,8 @@ TBuiltLogLine BuildLogLine(std::string_view text, std::int32_t tag, const TLogCa
     return out;
 }
 
-TDuelLog::TDuelLog(TLinks links) : links_(std::move(links)), names_(links_.translate) {}
+TDuelLog::TDuelLog(TLinks links)
+    : links_(std::move(links)), names_(links_.translate), animation_(links_.particleSeed) {}
 
 void TDuelLog::WriteFile(std::string_view line) {
     if (links_.file != nullptr) links_.file->WriteFile(line);
@@ -177,6 +178,21 @@ void TDuelLog::WriteFile(std::string_view line) {
 
 void TDuelLog::ShowMessage(std::string_view markedText) {
     AddMessage(markedText, 0, true);
+}
+
+void TDuelLog::CardFlight(const TCardFlight& flight) {
+    const TLogGuard guard(links_.lock);
+    animation_.AddFlight(flight);
+}
+
+void TDuelLog::LifeChange(int player, int slot, int amount, bool show) {
+    const TLogGuard guard(links_.lock);
+    animation_.LifeChange(player, slot, amount, show);
+}
+
+void TDuelLog::Highlight(int player, int slot) {
+    const TLogGuard guard(links_.lock);
+    animation_.Highlight(player, slot);
 }
 
 void TDuelLog::AddMessage(std::string_view text, std::int32_t chat, bool animate, std::string_view sender) {
@@ -215,7 +231,7 @@ void TDuelLog::NoteCreatureMoved() {
 void TDuelLog::Clear() {
     const TLogGuard guard(links_.lock);
     count_ = 0;
-    animation_ = {};
+    animation_.EndStep();
 }
 
 void TDuelLog::Push(const TLogLine& line) {
@@ -231,20 +247,23 @@ void TDuelLog::Animate() {
     const int duration = kLogStepMs * speed_ / 100 + (moved_ ? kLogMoveMs : 0);
     speed_ = 100;
     moved_ = false;
-    if (links_.pacer == nullptr) return;
-    const std::int64_t start = links_.clock != nullptr ? links_.clock->NowMs() : 0;
-    {
-        const TLogGuard guard(links_.lock);
-        animation_ = {duration, 0};
+    if (links_.pacer != nullptr) {
+        const std::int64_t start = links_.clock != nullptr ? links_.clock->NowMs() : 0;
+        {
+            const TLogGuard guard(links_.lock);
+            animation_.durationMs = duration;
+            animation_.elapsedMs = 0;
+        }
+        // Counted steps: the wait ends even when the clock stands still.
+        for (int step = 1; step <= duration; ++step) {
+            links_.pacer->WaitUntil(start + step);
+            const TLogGuard guard(links_.lock);
+            animation_.elapsedMs = step;
+        }
     }
-    // Counted steps: the wait ends even when the clock stands still.
-    for (int step = 1; step <= duration; ++step) {
-        links_.pacer->WaitUntil(start + step);
-        const TLogGuard guard(links_.lock);
-        animation_.elapsedMs = step;
-    }
+    // The step's flights, numbers and particles belong to this line only.
     const TLogGuard guard(links_.lock);
-    animation_ = {};
+    animation_.EndStep();
 }
 
 } // namespace dm

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "duel/CardCatalogue.h"
+#include "duel/DuelAnimation.h"
 #include "duel/DuelHost.h"
 #include "platform/ByteCodec.h"
 
@@ -30,7 +31,6 @@ inline constexpr int kLogWidthPx = 400;         // a line wraps before it grows 
 inline constexpr std::int32_t kLogChatTag = -1; // tag of every item of a chat line
 inline constexpr int kLogStepMs = 450;          // animation of one line at speed 100
 inline constexpr int kLogMoveMs = 200;          // extra animation when a creature moved
-inline constexpr int kLogScrollPx = 21;         // a new line scrolls in by this much
 
 // A marked text without a dictionary: "^key^" shows key up to its first backquote;
 // a caret without a partner stays as written.
@@ -52,17 +52,6 @@ struct TLogLine {
     std::size_t itemCount = 0;
     TShortString<32> sender; // who wrote a chat line (may be empty)
     bool chat = false;
-};
-
-// Where the animation of the newest line stands; the screen reads it under the logic lock.
-struct TLogAnimation {
-    int durationMs = 0; // 0 when nothing is animated
-    int elapsedMs = 0;
-    // Pixels the newest line still lies below its place.
-    int ScrollOffset() const {
-        return durationMs <= 0 ? 0
-                               : kLogScrollPx - kLogScrollPx * std::min(elapsedMs, durationMs) / durationMs;
-    }
 };
 
 // The screen's lock that a frame holds while it draws ("LockLogic"); the log takes it
@@ -109,12 +98,13 @@ TBuiltLogLine BuildLogLine(std::string_view text, std::int32_t tag, const TLogCa
 class TDuelLog : public IDuelLogSink {
 public:
     struct TLinks {
-        IDuelLogSink* file = nullptr; // the program's log file; may be null
-        IDuelClock* clock = nullptr;  // start of each animation
-        IDuelPacer* pacer = nullptr;  // null: headless, no animation and no waiting
-        IDuelLogLock* lock = nullptr; // may be null
-        TTextWidth width;             // null: one pixel per character
-        TTranslateText translate;     // null: UntranslatedText
+        IDuelLogSink* file = nullptr;                        // the program's log file; may be null
+        IDuelClock* clock = nullptr;                         // start of each animation
+        IDuelPacer* pacer = nullptr;                         // null: headless, no animation and no waiting
+        IDuelLogLock* lock = nullptr;                        // may be null
+        TTextWidth width;                                    // null: one pixel per character
+        TTranslateText translate;                            // null: UntranslatedText
+        std::uint32_t particleSeed = std::random_device{}(); // scatter of the particles
     };
 
     explicit TDuelLog(TLinks links);
@@ -122,6 +112,10 @@ public:
     // IDuelLogSink: a log-file line, and a duel line as the engine reports it.
     void WriteFile(std::string_view line) override;
     void ShowMessage(std::string_view markedText) override;
+    // IDuelLogSink: what moves while the next line comes in (kept until that line ends).
+    void CardFlight(const TCardFlight& flight) override;
+    void LifeChange(int player, int slot, int amount, bool show) override;
+    void Highlight(int player, int slot) override;
 
     // Adds a line. chat is kLogChatTag for chat and server lines (shown as written:
     // never translated, control characters, "^" and "~" removed), 0 for the duel's
@@ -130,7 +124,7 @@ public:
 
     // The next animation runs at percent of the normal speed (150 for a spell cast
     // on a target, 30 for chat); it returns to 100 after the line.
-    void SetSpeed(int percent);
+    void SetSpeed(int percent) override;
     // A creature changed its place in this step: the line's animation is followed by
     // the movement animation.
     void NoteCreatureMoved();
@@ -139,7 +133,8 @@ public:
     std::size_t LineCount() const { return count_; }
     // Line 0 is the oldest.
     const TLogLine& Line(std::size_t i) const { return lines_.at(i); }
-    const TLogAnimation& Animation() const { return animation_; }
+    // The newest line's animation and what moves in it.
+    const TDuelAnimation& Animation() const { return animation_; }
     // Empties the log (a new duel).
     void Clear();
 
@@ -153,7 +148,7 @@ private:
     std::size_t count_ = 0;
     int speed_ = 100;
     bool moved_ = false;
-    TLogAnimation animation_;
+    TDuelAnimation animation_;
 };
 
 } // namespace dm

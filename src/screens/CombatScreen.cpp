@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "screens/CardPaint.h"
 #include "screens/Faces.h"
+#include "screens/CombatAnimation.h"
 
 #include <algorithm>
 #include <mutex>
@@ -33,19 +34,14 @@ constexpr int kHandW = 88, kHandH = 90;
 constexpr int kAbilityW = 85, kAbilityH = 30;
 constexpr int kChoiceW = 88, kChoiceH = 100;
 constexpr int kChoiceLeft = 1, kChoiceRight = 499, kChoiceTop = 590, kChoiceBottom = 747;
-constexpr int kLogX = 30, kLogLineH = 21, kLogBottom = 736, kLogShown = 6;
-constexpr TRectI kLogArea{12, 606, 497, 738};
 constexpr int kDescX = 535, kDescY = 586, kDescHeight = 132, kDescLineH = 18;
 constexpr int kFont = 1;
 constexpr std::uint32_t kTextColour = 0xFFEADCB4;
 constexpr std::uint32_t kNameColour = 0xFFFFF090;
 constexpr std::uint32_t kPlainColour = 0xFFBBBBCC;
 constexpr std::uint32_t kGainColour = 0xFF40FF40;
-constexpr std::uint32_t kLossColour = 0xFFFF4040;
 constexpr std::uint32_t kRefusalColour = 0xFFFFD060;
 constexpr std::uint32_t kArenaColour = 0xFF141826;
-constexpr int kMaxSparks = 256;
-constexpr int kSparkMs = 450;
 constexpr int kFaceX = 39, kFaceSize = 120;
 constexpr std::array<int, 2> kFaceY = {86, 327};
 
@@ -312,6 +308,7 @@ TCombatScene::TCombatScene(TCombatLinks links, std::string_view imageName)
     logLinks.lock = logLock_.get();
     logLinks.translate = [](std::string_view text) { return Translate(text); };
     logLinks.file = &logFile_;
+    logLinks.particleSeed = links_.particleSeed;
     // The painter appears once the game object runs, after the screens are made.
     logLinks.width = [](std::string_view text) {
         const TDXPainter8* painter = ScenePainter();
@@ -452,10 +449,6 @@ void TCombatScene::ScreenReset() {
         const TSectionLock lock(lockLogic_);
         ClearSelection();
         logScroll_ = 0;
-        lifeFloats_.clear();
-        seenLife_ = {duel_.state.Player(1).life, duel_.state.Player(2).life};
-        seenSlots_ = {};
-        sparks_.clear();
     }
     TurnStarting(duel_.state.current);
     // A different piece of music than the previous duel's.
@@ -598,7 +591,7 @@ void TCombatScene::SceneMouseWheel(int delta) {
         choiceScroll_ = std::clamp(choiceScroll_ - delta, 0, std::max(0, rows * 108 - 157));
     } else {
         logScroll_ = std::clamp(logScroll_ + (delta > 0 ? 1 : -1), 0,
-                                std::max(0, static_cast<int>(log_->LineCount()) - kLogShown));
+                                std::max(0, static_cast<int>(log_->LineCount()) - kLogRowsShown));
     }
 }
 
@@ -716,59 +709,14 @@ CardId TCombatScene::DescribedCard() const {
     if (pending_ != 0 && hoveredChoice_ != 0 && hoveredChoice_ <= static_cast<int>(choices_.size()))
         card = choices_[static_cast<std::size_t>(hoveredChoice_ - 1)];
     if (local != 0 && hoveredHand_ != 0) card = duel_.state.Player(local).Hand(hoveredHand_);
+    if (const CardId word = LogItemCard(*log_, hoveredLog_); word != 0) card = word;
     if (local != 0 && hoveredAbility_ != 0) card = duel_.state.Player(local).Slot(hoveredAbility_).card;
     if (const CardId creature = HoveredCreature(); creature != 0) card = creature;
     return card;
 }
 
-// The creature in the hovered slot of either side (life above 0), 0 for none.
-CardId TCombatScene::HoveredCreature() const {
-    if (hoveredSlot_ == 0) return 0;
-    const int viewer = LocalPlayer() != 0 ? LocalPlayer() : 2;
-    const int owner = hoveredSlot_ > 0 ? viewer : 3 - viewer;
-    const TSlot& slot = duel_.state.Player(owner).Slot(std::abs(hoveredSlot_));
-    return slot.life > 0 ? slot.card : 0;
-}
-
-CardId TCombatScene::ShownHandCard(int p, int i) const {
-    const TPlayerState& player = duel_.state.Player(p);
-    if (i < 1 || i > player.handCount) return 0;
-    if (p == LocalPlayer()) return player.Hand(i);
-    // the card the other player is playing shows its face until it leaves his hand
-    return p == duel_.state.current && i == duel_.state.handAnimIndex ? player.Hand(i) : 0;
-}
-
-// Floating changes of life and their sparks: the differences since the last frame,
-// beside the player's numbers or over the creature.
-void TCombatScene::TrackLife() {
-    const std::int64_t now = links_.clock->NowMs();
-    const auto note = [&](std::int32_t change, int x, int y, int sparkX, int sparkY) {
-        if (change == 0 || duel_.state.current == 0) return;
-        lifeFloats_.push_back({(change > 0 ? "+" : "") + std::to_string(change), x, y,
-                               change > 0 ? kGainColour : kLossColour, now + kLifeFloatMs});
-        std::uniform_int_distribution<int> offset(-40, 40);
-        const int count = std::min(std::abs(change) * 3 / 2 + 10, kMaxSparks);
-        for (int n = 0; n < count && sparks_.size() < static_cast<std::size_t>(kMaxSparks); ++n)
-            sparks_.push_back({sparkX + offset(sparkRandom_), sparkY + offset(sparkRandom_),
-                               offset(sparkRandom_), offset(sparkRandom_), change > 0, now});
-    };
-    for (int p = 1; p <= 2; ++p) {
-        std::int32_t& seen = seenLife_[static_cast<std::size_t>(p - 1)];
-        note(duel_.state.Player(p).life - seen, 165, 244 * p - 23, 92, 244 * p - 105);
-        seen = duel_.state.Player(p).life;
-        for (int i = 1; i <= 6; ++i) {
-            const TSlot& slot = duel_.state.Player(p).Slot(i);
-            TSeenSlot& was = seenSlots_[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(i - 1)];
-            const TCombatPoint at = SlotPos(p, i);
-            if (slot.card != 0 && slot.card == was.card)
-                note(slot.life - was.life, at.x + 30, at.y + 36, at.x + 44, at.y + 45);
-            was = {slot.card, slot.life};
-        }
-    }
-    std::erase_if(lifeFloats_, [now](const TCombatFloat& f) { return f.until <= now; });
-    std::erase_if(sparks_, [now](const TSpark& s) { return now - s.born >= kSparkMs; });
-}
-
+constexpr int kFaceX = 39, kFaceSize = 120;
+constexpr std::array<int, 2> kFaceY = {86, 327};
 void TCombatScene::RenderScene() {
     if (TDXPainter8* painter = ScenePainter(); painter != nullptr && picturesShown_)
         painter->FillRect(0, 0, 1023, 767, kArenaColour);
@@ -779,8 +727,8 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
     try {
         const TSectionLock lock(lockLogic_);
         painter.SetFont(kFont);
-        TrackLife();
         const int local = LocalPlayer();
+        hoveredLog_ = LogItemAt(*log_, logScroll_, mouseX_, mouseY_); // lines come in under a still mouse
         if (TCardPainter* cards = CardPainter())
             cards->SetBackSideColor(static_cast<std::uint32_t>(backColour_.load()));
         for (int p = 1; p <= 2; ++p) {
@@ -798,6 +746,8 @@ void TCombatScene::RenderAfterUI(TDXPainter8& painter) {
             DrawHand(painter, p, local);
             DrawSlots(painter, p, local);
         }
+        DrawCombatAnimation(painter, log_->Animation(), local,
+                            picturesShown_ ? TCombatPictureDraw(&DrawPicture) : TCombatPictureDraw());
         DrawLog(painter);
         DrawChoices(painter);
         if (!prompt_.empty()) {
@@ -830,6 +780,7 @@ void TCombatScene::DrawHand(TDXPainter8& painter, int p, int local) {
     const TPlayerState& player = duel_.state.Player(p);
     TCardPainter* cards = CardPainter();
     for (int i = 1; i <= player.handCount; ++i) {
+        if (FlightCoversHand(log_->Animation(), p, i)) continue; // the card is in flight
         const TCombatPoint at = HandCardPos(p, i);
         const bool shown = p == local;
         const CardId card = ShownHandCard(p, i);
@@ -854,7 +805,7 @@ void TCombatScene::DrawSlots(TDXPainter8& painter, int p, int local) {
     const int viewer = local != 0 ? local : 2;
     const int side = p == viewer ? 0 : 1;
     for (int i = 1; i <= 6; ++i) {
-        const TCombatPoint at = SlotPos(p, i);
+        const TCombatPoint at{SlotPos(p, i).x, SlotPos(p, i).y + log_->Animation().HopOffset(p, i)};
         const TSlot& slot = player.Slot(i);
         const bool target = targets_[side][i - 1] != 0;
         const bool hovered = hoveredSlot_ == (side == 0 ? i : -i);
@@ -902,14 +853,14 @@ void TCombatScene::DrawLog(TDXPainter8& painter) {
     const int last = count - 1 - logScroll_;
     painter.SetFont(kFont); // card painting leaves its own font set
     painter.SetClipping(kLogArea);
-    for (int line = 0; line <= kLogShown && last - line >= 0; ++line) {
+    for (int line = 0; line <= kLogRowsShown && last - line >= 0; ++line) {
         const TLogLine& entry = log_->Line(static_cast<std::size_t>(last - line));
         // The newest line sits at the bottom row, older ones above; all slide up as a line comes in.
-        const int y = kLogBottom - kLogLineH * line + offset;
+        const int top = LogRowTop(line, offset);
         for (std::size_t k = 0; k < entry.itemCount; ++k) {
             const TLogItem& item = entry.items[k];
             const std::uint32_t colour = item.tag > 0 ? kNameColour : entry.chat ? kGainColour : kPlainColour;
-            painter.TextOut(kLogX + item.x, y - kLogLineH, colour, item.text.View());
+            painter.TextOut(kLogLeft + item.x, top, colour, item.text.View());
         }
     }
     painter.RestoreClipping();
@@ -964,18 +915,7 @@ void TCombatScene::DrawDescription(TDXPainter8& painter, CardId card) {
 }
 
 void TCombatScene::DrawFloats(TDXPainter8& painter) {
-    const std::int64_t now = links_.clock->NowMs();
-    if (picturesShown_) {
-        for (const TSpark& spark : sparks_) {
-            const auto age = static_cast<int>(now - spark.born);
-            const auto alpha = static_cast<std::uint32_t>(255 - 255 * age / kSparkMs);
-            DrawPicture(spark.gain ? "Combat\\GoodEff" : "Combat\\BadEff",
-                        spark.x + spark.dx * age / kSparkMs, spark.y + spark.dy * age / kSparkMs,
-                        (alpha << 24) | 0x808080);
-        }
-    }
     painter.SetFont(kFont);
-    for (const TCombatFloat& f : lifeFloats_) painter.TextOut(f.x, f.y, f.colour, f.text);
     const std::string refusal = Refusal();
     if (!refusal.empty()) {
         const TCombatPoint at = SlotPos(2, 4);

@@ -75,7 +75,6 @@ private:
 };
 
 inline constexpr std::int64_t kRefusalShowMs = 3500;
-inline constexpr std::int64_t kLifeFloatMs = 1500;
 inline constexpr std::string_view kAutoSavePath = "saves\\AutoSave.sav";
 
 // What the screen links a duel to.
@@ -85,6 +84,7 @@ struct TCombatLinks {
     IDuelPacer* pacer = nullptr;     // null: the log never waits (tests, headless)
     IComputerOpponent* computer = nullptr;
     TSmartHints* hints = nullptr; // null: no smart hints
+    std::uint32_t particleSeed = std::random_device{}(); // scatter of the duel log's particles
 };
 
 // What the game around the screen shows and knows; each part may be left empty.
@@ -205,7 +205,6 @@ private:
     CardId HoveredCreature() const;
     TCombatWindows Windows() const;
     TDuelFlags DuelSwitches() const;
-    void TrackLife();
 
     void DrawPlayer(TDXPainter8& painter, int p);
     void DrawHand(TDXPainter8& painter, int p, int local);
@@ -236,27 +235,13 @@ private:
     int hoveredAbility_ = 0;
     int hoveredSlot_ = 0; // signed, from the local player's view
     int hoveredChoice_ = 0;
+    int hoveredLog_ = 0;   // 100 x log line + item + 1 of the log word under the mouse
     int logScroll_ = 0;    // lines scrolled back
     int choiceScroll_ = 0; // pixels
     std::vector<CardId> choices_;
     std::array<std::array<std::uint8_t, 6>, 2> targets_{};
     std::string prompt_;
     TCombatFloat refusal_;
-    std::vector<TCombatFloat> lifeFloats_;
-    std::array<std::int32_t, 2> seenLife_{};
-    struct TSeenSlot {
-        CardId card = 0;
-        std::int32_t life = 0;
-    };
-    std::array<std::array<TSeenSlot, 6>, 2> seenSlots_{};
-    // A spark flying out of a change of life, fading as it goes.
-    struct TSpark {
-        int x = 0, y = 0, dx = 0, dy = 0;
-        bool gain = false;
-        std::int64_t born = 0;
-    };
-    std::vector<TSpark> sparks_;
-    std::minstd_rand sparkRandom_{1}; // the platform's own numbers: the duel's generator stays untouched
     std::string result_;
     int previousMusic_ = 0;
     std::array<std::int64_t, 3> chatTimes_{}; // the last three accepted presses, oldest first

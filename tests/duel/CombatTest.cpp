@@ -428,5 +428,33 @@ TEST(CombatSounds, EachChangeSignalsItsSoundOnlyWhenSomethingChanged) {
     }
 }
 
+// What the screen animates is reported before the line that tells of it, so that
+// the line's animation shows it: the card flights, the floating changes of life, the
+// hop of the creature whose rule deals the damage, and the slower pace of a spell cast
+// on a target.
+TEST(CombatRules, AnimationsAreReportedBeforeTheirLine) {
+    struct Case {
+        const char* scene;
+        const char* action;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"p1 mana=20 hand=Minotaur,Cure", "use 1 3", {"0 flight 5 H1.1>S1.3"}},
+        {"p1 hand=Minotaur,Cure", "sac 2", {"0 flight 6 H1.2>X1"}},
+        {"p2 hand=Cure deck=Minotaur", "draw p2", {"0 flight 5 D2>H2.2"}},
+        {"p1 slots=.,Minotaur; p2 hand=Cure", "return p1.s2 p2", {"0 flight 5 S1.2>H2.2"}},
+        {"p1 slots=.,Minotaur", "damage effect 3 p1.s2 p2", {"0 life 2.0 -3", "0 hop 1.2"}},
+        {"p1 slots=.,Minotaur", "damage attack 3 p1.s2 p2", {"0 life 2.0 -3"}},
+        {"p2 slots=Minotaur:5", "damage spell 3 p1 p2.s1", {"0 life 2.1 -3"}},
+        {"p1", "gain p1 5", {"0 life 1.0 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " / " + c.action);
+        TScene scene(c.scene);
+        ASSERT_EQ(scene.Run(c.action), "");
+        EXPECT_EQ(scene.Host().animations, c.reports);
+    }
+}
+
 } // namespace
 } // namespace dm

@@ -72,6 +72,10 @@ public:
     bool showHint = false;
     std::vector<std::vector<std::uint8_t>> snapshots;
     std::vector<std::pair<TDuelAction, std::int32_t>> sentActions;
+    // Animation reports, each after the number of duel-log lines shown before it:
+    // "0 flight 6 H1.2>S1.3" (H hand, S slot, D draw pile, X sacrifice place),
+    // "1 life 2.0 -3", "1 hop 1.2", "0 speed 150".
+    std::vector<std::string> animations;
 
     TDuelHost Links() { return {this, this, this, this, this}; }
 
@@ -80,6 +84,17 @@ public:
     void ShowCard(CardId card, std::string_view caption) override { shownCards.emplace_back(card, caption); }
     void WriteFile(std::string_view line) override { fileLines.emplace_back(line); }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+    void CardFlight(const TCardFlight& f) override {
+        Animated("flight " + std::to_string(f.card) + " " + Place(f.from) + ">" + Place(f.to));
+    }
+    void LifeChange(int player, int slot, int amount, bool show) override {
+        Animated("life " + std::to_string(player) + "." + std::to_string(slot) + " " +
+                 std::to_string(amount) + (show ? "" : " unshown"));
+    }
+    void Highlight(int player, int slot) override {
+        Animated("hop " + std::to_string(player) + "." + std::to_string(slot));
+    }
+    void SetSpeed(int percent) override { Animated("speed " + std::to_string(percent)); }
     void Signal(std::string_view name) override { signals.emplace_back(name); }
     void ScreenReset() override { ++screenResets; }
     void TurnStarting(int player) override { turnStarts.push_back(player); }
@@ -96,6 +111,23 @@ public:
             if (l == line) return true;
         }
         return false;
+    }
+    void Animated(const std::string& what) {
+        animations.push_back(std::to_string(messages.size()) + " " + what);
+    }
+    static std::string Place(const TCardPlace& place) {
+        const std::string player = std::to_string(place.player);
+        switch (place.kind) {
+        case TCardPlaceKind::Hand:
+            return "H" + player + "." + std::to_string(place.index);
+        case TCardPlaceKind::Slot:
+            return "S" + player + "." + std::to_string(place.index);
+        case TCardPlaceKind::DrawPile:
+            return "D" + player;
+        case TCardPlaceKind::Sacrifice:
+            return "X" + player;
+        }
+        return "?";
     }
     bool Shown(std::string_view text) const {
         for (const std::string& m : messages) {
