@@ -103,8 +103,10 @@ public:
     ~TCombatScene() override;
 
     // Sets up a duel between the two participants from seed and starts it on a
-    // worker; returns the refusal text of the participants, empty when started.
-    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed);
+    // worker; returns the refusal text of the participants, empty when started. A league
+    // duel is marked as one.
+    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
+                          bool league = false);
 
     // Window input (logical screen coordinates; button 1 left, 2 right).
     void SceneMouseMove(int x, int y) override;

@@ -23,6 +23,7 @@
 #include "screens/Faces.h"
 #include "screens/HelpScreen.h"
 #include "screens/LeagueScreens.h"
+#include "screens/LeagueTable.h"
 #include "screens/LoadingSteps.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
@@ -145,7 +146,10 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     screens.push_back(std::make_unique<TSingleDuelScene>());
     screens.push_back(std::make_unique<TCombatResultScene>());
     screens.push_back(std::make_unique<TMultiplayerScene>());
-    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
+    auto deckChoice = std::make_unique<TChooseDeckScene>(DeckScreenState());
+    screens.push_back(std::make_unique<TLeagueScene>(LeagueScreenState(), deckChoice.get()));
+    screens.push_back(std::move(deckChoice));
+    screens.push_back(std::make_unique<TStageResultScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TOptionsScene>());
