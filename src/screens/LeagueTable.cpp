@@ -2,6 +2,7 @@
 #include "screens/LeagueTable.h"
 
 #include "duel/CardCatalogue.h"
+#include "engine/rozazo8.h"
 #include "engine/stdEffects.h"
 #include "engine2/ImageMan.h"
 #include "engine2/Painter8.h"
@@ -238,8 +239,10 @@ void TLeagueScene::OnEvent(std::string_view name, std::int32_t tag) {
     if (what == "SHOW") return Show();
     if (what == "SIMULATE") return Simulate();
     if (status != ssActive) return;
-    const bool enter = what == "KEYDOWN" && tag == kVkEnter;
-    const bool escape = what == "KEYDOWN" && tag == kVkEscape;
+    // Keys come to the lowest active screen: they are the table's only while no window is over it.
+    const bool keys = what == "KEYDOWN" && !Covered();
+    const bool enter = keys && tag == kVkEnter;
+    const bool escape = keys && tag == kVkEscape;
     if (what == "STARTDUEL\\CLICK" || enter) return StartDuel();
     if (what == "CHANGEDECK\\CLICK") return ChangeDeck();
     if (what == "NEEDCHANGEDECK") return DeckChoiceClosed(true);
@@ -250,6 +253,14 @@ void TLeagueScene::OnEvent(std::string_view name, std::int32_t tag) {
         TUIGuard guard;
         SetStatus(ssFrozen);
     }
+}
+
+bool TLeagueScene::Covered() const {
+    const TROZazo8* game = Game();
+    if (game == nullptr) return false;
+    for (const TGameScene* scene : game->Scenes())
+        if (scene != this && scene->zOrder > zOrder && scene->IsInputScene()) return true;
+    return false;
 }
 
 void TLeagueScene::Show() {

@@ -114,6 +114,8 @@ protected:
 
 private:
     void OnEvent(std::string_view name, std::int32_t tag);
+    // Whether another screen or window takes the input over the table.
+    bool Covered() const;
     void Show();
     void StartDuel();
     void ChangeDeck();

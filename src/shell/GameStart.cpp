@@ -14,6 +14,7 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/Backgrounds.h"
 #include "screens/CardPaint.h"
 #include "screens/CombatResult.h"
 #include "screens/CombatScreen.h"
@@ -323,6 +324,7 @@ int RunGame(const TStartOptions& options) {
                 links = std::make_unique<TScreenLinks>(*combat);
         }
         LoadFaces(0);
+        LoadBackgrounds();
         LoadingStep();
         CmdRunScript("scripts\\init.txt", false);
         LoadingStep();
@@ -367,6 +369,7 @@ int RunGame(const TStartOptions& options) {
     SetCardPainter(nullptr);
     cards.reset();
     FreeFaces();
+    FreeBackgrounds();
     FreeMenuPictures();
     FreeLoadingPictures();
     game.Stop();
