@@ -227,6 +227,9 @@ TEST_F(LeagueTable, AResultIsNotBookedTwice) {
     // A second OK of the result window has nothing left to book.
     Signal(kCharacterDuelDoneEvent);
     EXPECT_EQ(Game().Participant(opponent).wins, 1);
+    // Nor is a second duel of the round started from the table.
+    Signal("UI\\League\\STARTDUEL\\Click");
+    EXPECT_TRUE(duels_.empty());
     ASSERT_TRUE(PumpUntil([&] { return OkShown(); }));
 }
 
