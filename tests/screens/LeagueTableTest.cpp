@@ -6,6 +6,7 @@
 // simulation leaving the tournament alone.
 #include "screens/LeagueTable.h"
 
+#include "ScreenEvents.h"
 #include "duel/RandomComputer.h"
 #include "engine/EngineCls.h"
 #include "engine2/CommonUI.h"
@@ -21,6 +22,9 @@
 
 namespace dm {
 namespace {
+
+using test::Settle;
+using test::Signal;
 
 class LeagueTable : public testing::Test {
 protected:
@@ -58,13 +62,6 @@ protected:
         DeckScreenState().listFile = kCustomDeckFile;
         FreeDetachedEffects(); // the window effects' leftovers
         UIReset();
-    }
-    static void Settle() {
-        for (int pass = 0; pass < 4; ++pass) EventProcessQueue();
-    }
-    static void Signal(std::string_view name, std::int32_t tag = 0) {
-        EventSignal(name, tag);
-        Settle();
     }
     TLeagueGame Game() {
         TUIGuard guard;
