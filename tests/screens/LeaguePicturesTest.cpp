@@ -3,6 +3,7 @@
 // by the start-up script, at a clock that stands still, each compared with its
 // reference picture.
 #include "CardPaintSupport.h"
+#include "ScreenPictures.h"
 #include "engine/EngineCls.h"
 #include "engine2/CommonUI.h"
 #include "engine2/UIClasses.h"
@@ -27,17 +28,7 @@ constexpr std::string_view kGolden = "tests/screens/golden";
 class LeaguePictures : public testing::Test {
 protected:
     LeaguePictures() {
-        SetScenePainter(&bench.painter);
-        UIReset();
-        CmdReset();
-        ConsoleReset();
-        {
-            TUIGuard guard;
-            UI().screenWidth = 1024;
-            UI().screenHeight = 768;
-        }
-        LoadButtonStyles();
-        UIRegisterCommands();
+        PrepareScreenPictures(bench.painter);
         LoadBackgrounds();
         LoadFaces(0);
         TLeagueRandom random(11);
