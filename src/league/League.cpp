@@ -537,15 +537,15 @@ TDeckList LoadLeagueOpponentDecks() {
     return list;
 }
 
-std::string SetUpLeagueDuel(TDuel& duel, const TLeagueGame& game, const TDeckList& opponentDecks, int first,
-                            int second, std::int32_t characterController) {
+std::string LeagueDuelPlayers(const TLeagueGame& game, const TDeckList& opponentDecks, int first, int second,
+                              std::array<TPlayerInfo, 2>& players, std::int32_t characterController) {
     if (!ValidParticipant(first) || !ValidParticipant(second) || first == second || second == 1) {
         return "^No league duel between^ " + std::to_string(first) + " ^and^ " + std::to_string(second);
     }
     for (int side = 1; side <= 2; ++side) {
         const int who = side == 1 ? first : second;
         const TLeagueParticipant& p = game.Participant(who);
-        TPlayerInfo& info = duel.Info(side);
+        TPlayerInfo& info = players.at(static_cast<std::size_t>(side - 1));
         info = TPlayerInfo{};
         info.name.Set(p.name.View());
         info.face = p.face;
@@ -561,6 +561,16 @@ std::string SetUpLeagueDuel(TDuel& duel, const TLeagueGame& game, const TDeckLis
             info.deck = opponentDecks.Deck(p.deck);
             info.controller = kLeagueComputerLevel;
         }
+    }
+    return {};
+}
+
+std::string SetUpLeagueDuel(TDuel& duel, const TLeagueGame& game, const TDeckList& opponentDecks, int first,
+                            int second, std::int32_t characterController) {
+    if (std::string refusal =
+            LeagueDuelPlayers(game, opponentDecks, first, second, duel.info, characterController);
+        !refusal.empty()) {
+        return refusal;
     }
     duel.flags.online = false;
     duel.flags.onlineVsComputer = false;

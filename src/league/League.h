@@ -293,6 +293,11 @@ std::string LeagueDeleteDeck(TLeagueGame& game, int index);
 // The league opponents' decks (DeckInfo\League.dcl); throws TFileError.
 TDeckList LoadLeagueOpponentDecks();
 
+// The two players of a league duel between participants first and second, as
+// SetUpLeagueDuel gives them to the duel; returns the refusal text, empty when both are filled.
+std::string LeagueDuelPlayers(const TLeagueGame& game, const TDeckList& opponentDecks, int first, int second,
+                              std::array<TPlayerInfo, 2>& players,
+                              std::int32_t characterController = kLocalHuman);
 // Fills the two participants of duel from participants first and second (the
 // character is a local human unless characterController says otherwise; opponents
 // are computers of level 5; both decks shuffled as league decks), marks it a league

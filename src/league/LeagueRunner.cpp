@@ -114,12 +114,13 @@ bool PlayNextBackgroundDuel(TLeagueDuelEngine& engine, TLeagueGame& game, const 
 
 std::array<int, kParticipants + 1> SimulateOpponentRounds(TLeagueDuelEngine& engine, const TLeagueGame& game,
                                                           const TDeckList& opponentDecks, int rounds,
-                                                          ILeagueRandom& random) {
+                                                          ILeagueRandom& random, std::stop_token stop) {
     const TLeagueGame copy = game;
     std::array<int, kParticipants + 1> victories{};
     for (int r = 0; r < rounds; ++r) {
         for (int a = 2; a <= kParticipants; ++a) {
             for (int b = a + 1; b <= kParticipants; ++b) {
+                if (stop.stop_requested()) return victories;
                 ++victories[static_cast<std::size_t>(
                     PlayLeagueDuel(engine, copy, opponentDecks, b, a, random.Next32()))];
             }

@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,10 @@ bool PlayNextBackgroundDuel(TLeagueDuelEngine& engine, TLeagueGame& game, const 
 
 // The developer's balancing aid: rounds in which every pair of opponents (2..12)
 // plays one duel. Works on a copy; returns each participant's victories (index 1..12).
+// A stop request ends it after the duel being played (the victories so far are returned).
 std::array<int, kParticipants + 1> SimulateOpponentRounds(TLeagueDuelEngine& engine, const TLeagueGame& game,
                                                           const TDeckList& opponentDecks, int rounds,
-                                                          ILeagueRandom& random);
+                                                          ILeagueRandom& random, std::stop_token stop = {});
 
 // How the computer-controlled character's decks have done: tournaments played and
 // duels won with each deck number.

@@ -68,9 +68,11 @@ void TCombatResultScene::Open(TDuelResult result) {
         if (auto* label = Part<TUILabel>("COMBATRESULT\\LABEL"))
             label->caption = Translate(result_.winnerName + " ^wins!^");
     }
-    ShowPart("COMBATRESULT\\OK", false);
-    ShowPart("COMBATRESULT\\OK2", true);
-    ShowPart("COMBATRESULT\\NEWDUEL", true);
+    // Without a next duel to offer (a league duel) OK stands alone.
+    const bool newDuel = !result_.newDuelEvent.empty();
+    ShowPart("COMBATRESULT\\OK", !newDuel);
+    ShowPart("COMBATRESULT\\OK2", newDuel);
+    ShowPart("COMBATRESULT\\NEWDUEL", newDuel);
     EventSignal("Sound\\PlayMusic\\None", 0);
     if (result_.localWon || result_.localLost)
         EventSignal(result_.localWon ? "Sound\\Play\\Victory" : "Sound\\Play\\Defeat", 0);

@@ -376,7 +376,8 @@ void TCombatScene::Subscribe() {
         edDirect);
 }
 
-std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed) {
+std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
+                                    bool league) {
     if (ActionRunning()) return "^An action is still running^";
     const TDuelFlags flags = DuelSwitches();
     {
@@ -385,6 +386,7 @@ std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& t
         duel_.flags = flags;
         duel_.info = {one, two};
         duel_.seed = seed;
+        duel_.flags.league = league;
         duel_.parts = RulesDuelParts(computer_.get());
         duel_.host.clock = links_.clock;
         duel_.host.pacer = pacer_.get();

@@ -121,8 +121,10 @@ public:
     ~TCombatScene() override;
 
     // Sets up a duel between the two participants from seed and starts it on a
-    // worker; returns the refusal text of the participants, empty when started.
-    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed);
+    // worker; returns the refusal text of the participants, empty when started. A league
+    // duel is marked as one.
+    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
+                          bool league = false);
     // Links the game's windows and switches (before duels start).
     void SetWindows(TCombatWindows windows);
 

@@ -285,6 +285,7 @@ void TChooseDeckScene::OpenPlayerDecks() {
         TUIGuard guard;
         try {
             LoadDeckList(state_.list, kCustomDeckFile, kDefaultDeckFile);
+            state_.listFile = kCustomDeckFile; // the league may have borrowed the windows
         } catch (const TFileError& e) {
             after.message = e.what();
         }
@@ -400,6 +401,7 @@ void TChooseDeckScene::RenderAfterUI(TDXPainter8& painter) {
 // ---- The deck editor
 
 TDeckEditorScene::TDeckEditorScene(TDeckScreenState& state) : TUIScene("DeckEditor", 0), state_(state) {
+    zOrder = 50; // a full screen over the menu and the league table, below their windows
     MakeControls(*this);
     EventSubscribe(
         "UI\\DeckEditor", this, [this](std::string_view name, std::int32_t tag) { OnEvent(name, tag); },

@@ -12,7 +12,9 @@
 #include "league/League.h"
 #include "screens/DeckScreens.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,6 +84,11 @@ struct TLeagueScreenState {
     std::optional<TLeagueSave> loaded; // the character chosen or made last
     int face = 1;                      // the new character's portrait, 1..37
     TScreenMessages messages = ConsoleMessages();
+    // Plays the character's duel on the duel screen with the two players and the seed;
+    // returns the refusal text, empty once the duel has started.
+    std::function<std::string(const std::array<TPlayerInfo, 2>& players, std::uint32_t seed)> playDuel;
+    // The character's duel of the round, decided and not yet booked: whether the character won.
+    std::optional<bool> characterWon;
 };
 
 // The character choice window. "UI\CHOOSECHAR\SHOW" opens it on the saves found.

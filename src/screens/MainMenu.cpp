@@ -200,6 +200,7 @@ void TMainMenuScene::EnterLeague() {
         return;
     }
     if (!ScanSaves().entries.empty()) {
+        EventSignal("UI\\CHOOSECHAR\\SHOW", 0); // the list is read again
         if (TUIScene* choice = FindScreen("ChooseChar"))
             TShowWindowEffect::Start(*choice, 2, wkShowModal, 400);
     } else {

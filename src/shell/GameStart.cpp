@@ -14,6 +14,7 @@
 #include "foundation/MyServis.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/Backgrounds.h"
 #include "screens/CardPaint.h"
 #include "screens/CombatResult.h"
 #include "screens/CombatScreen.h"
@@ -24,6 +25,7 @@
 #include "screens/HelpScreen.h"
 #include "screens/LeagueEnd.h"
 #include "screens/LeagueScreens.h"
+#include "screens/LeagueTable.h"
 #include "screens/LoadingSteps.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
@@ -194,7 +196,10 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     screens.push_back(std::make_unique<TSingleDuelScene>());
     screens.push_back(std::make_unique<TCombatResultScene>());
     screens.push_back(std::make_unique<TMultiplayerScene>());
-    screens.push_back(std::make_unique<TChooseDeckScene>(DeckScreenState()));
+    auto deckChoice = std::make_unique<TChooseDeckScene>(DeckScreenState());
+    screens.push_back(std::make_unique<TLeagueScene>(LeagueScreenState(), deckChoice.get()));
+    screens.push_back(std::move(deckChoice));
+    screens.push_back(std::make_unique<TStageResultScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TTournamentResultScene>(LeagueEndState()));
@@ -327,6 +332,7 @@ int RunGame(const TStartOptions& options) {
                 links = std::make_unique<TScreenLinks>(*combat);
         }
         LoadFaces(0);
+        LoadBackgrounds();
         LoadingStep();
         CmdRunScript("scripts\\init.txt", false);
         LoadingStep();
@@ -371,6 +377,7 @@ int RunGame(const TStartOptions& options) {
     SetCardPainter(nullptr);
     cards.reset();
     FreeFaces();
+    FreeBackgrounds();
     FreeMenuPictures();
     FreeLoadingPictures();
     game.Stop();

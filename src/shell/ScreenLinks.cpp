@@ -2,6 +2,8 @@
 #include "shell/ScreenLinks.h"
 
 #include "duel/Duel.h"
+#include "engine/stdEffects.h"
+#include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
 #include "foundation/MyServis.h"
 #include "screens/CombatResult.h"
@@ -10,6 +12,7 @@
 #include "screens/DuelSetup.h"
 #include "screens/HelpScreen.h"
 #include "screens/LeagueScreens.h"
+#include "screens/LeagueTable.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
 #include "screens/Options.h"
@@ -68,6 +71,13 @@ TDuelFlags CombatDuelFlags() {
 TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_(combat) {
     DeckScreenState().messages = GameMessages();
     LeagueScreenState().messages = GameMessages();
+    LeagueScreenState().playDuel = [this](const std::array<TPlayerInfo, 2>& players, std::uint32_t seed) {
+        std::string refusal = combat_.StartDuel(players[0], players[1], seed, true);
+        if (refusal.empty()) {
+            if (TUIScene* league = FindScreen("League")) TTransitionEffect::Start(combat_, 600, *league);
+        }
+        return refusal;
+    };
     SetMenuBoxes({
         [](std::string_view text, std::string_view ok, int x, int y) { ShowMessageBox(text, ok, x, y); },
         [](std::string_view text, std::string_view yes, std::string_view no, int x, int y) {
@@ -93,7 +103,16 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
         result.localLost = duel.Info(3 - winner).controller == kLocalHuman;
         result.doneEvent = "Combat\\ResultDone";
         result.newDuelEvent = "Combat\\NewDuel";
-        if (result.localWon && IsComputer(duel.Info(3 - winner).controller)) NoteSingleDuelWon();
+        if (duel.flags.league) {
+            // The stage results book the character's duel once the window is closed; a
+            // league duel has no rematch.
+            TUIGuard guard;
+            LeagueScreenState().characterWon = LeagueDuelWinner(duel, 1, 2) == 1;
+            result.doneEvent = kCharacterDuelDoneEvent;
+            result.newDuelEvent.clear();
+        } else if (result.localWon && IsComputer(duel.Info(3 - winner).controller)) {
+            NoteSingleDuelWon();
+        }
         ShowDuelResult(std::move(result));
     });
     on("Combat\\NewDuel", [this](std::int32_t) { combat_.StartAnotherDuel(); });
@@ -130,6 +149,7 @@ TScreenLinks::~TScreenLinks() {
     CloseCardDescription();
     DeckScreenState().messages = ConsoleMessages();
     LeagueScreenState().messages = ConsoleMessages();
+    LeagueScreenState().playDuel = nullptr;
     SetMenuBoxes({});
 }
 

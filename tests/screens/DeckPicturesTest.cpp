@@ -2,6 +2,7 @@
 // the game's fonts, card pictures, button looks, window skin and panels, their buttons
 // placed by the start-up script, each compared with its reference picture.
 #include "CardPaintSupport.h"
+#include "ScreenPictures.h"
 #include "engine/EngineCls.h"
 #include "engine2/CommonUI.h"
 #include "engine2/UIClasses.h"
@@ -25,17 +26,7 @@ class DeckPictures : public testing::Test {
 protected:
     DeckPictures() {
         SetCardPainter(&bench.cards);
-        SetScenePainter(&bench.painter);
-        UIReset();
-        CmdReset();
-        ConsoleReset();
-        {
-            TUIGuard guard;
-            UI().screenWidth = 1024;
-            UI().screenHeight = 768;
-        }
-        LoadButtonStyles();
-        UIRegisterCommands();
+        PrepareScreenPictures(bench.painter);
         state.messages = {};
         LoadDeckList(state.list, kCustomDeckFile, kDefaultDeckFile);
         editor = std::make_unique<TDeckEditorScene>(state);

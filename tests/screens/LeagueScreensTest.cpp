@@ -4,6 +4,7 @@
 // character's portrait wraps, its name is checked and it takes the first free slot.
 #include "screens/LeagueScreens.h"
 
+#include "ScreenEvents.h"
 #include "engine2/CommonUI.h"
 #include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
@@ -15,6 +16,9 @@
 
 namespace dm {
 namespace {
+
+using test::Settle;
+using test::Signal;
 
 constexpr int kTestKey = 0; // its address identifies the test's handlers
 
@@ -63,13 +67,6 @@ protected:
         scene_.reset();
         UIUnregisterInput();
         UIReset();
-    }
-    static void Settle() {
-        for (int pass = 0; pass < 4; ++pass) EventProcessQueue();
-    }
-    static void Signal(std::string_view name, std::int32_t tag = 0) {
-        EventSignal(name, tag);
-        Settle();
     }
     // A key down and up, with the character the window makes of Enter and Escape.
     static void Press(int scanCode) {

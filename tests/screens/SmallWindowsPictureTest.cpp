@@ -34,7 +34,7 @@ TEST_F(SmallWindows, PicturesOfTheWindows) {
          }},
         {"smallwin_result", "COMBATRESULT\\WND",
          [](SmallWindows& t) {
-             t.result_->Open(TDuelResult{"^Player^", false, "", "", {}, {}});
+             t.result_->Open(TDuelResult{"^Player^", false, "", "Combat\\NewDuel", {}, {}}); // with a rematch
          }},
     };
     for (const TCase& c : cases) {

@@ -260,6 +260,17 @@ TEST_F(SmallWindows, ResultShowsTheWinnerMarksAWinAndConfirmsOnce) {
     EXPECT_EQ(Answers(), std::vector<std::string>{"Test\\NewDuel 0"});
 }
 
+TEST_F(SmallWindows, ResultWithoutANextDuelOffersOkAlone) {
+    ShowDuelResult(TDuelResult{"^Player^", true, "Test\\Done", "", {}, {}}); // a league duel
+    RunEffects();
+    EXPECT_TRUE(Shown("COMBATRESULT\\OK"));
+    EXPECT_FALSE(Shown("COMBATRESULT\\OK2"));
+    EXPECT_FALSE(Shown("COMBATRESULT\\NEWDUEL"));
+    Answers();
+    Key(*result_, kVkEnter);
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"Test\\Done 0", "Sound\\PlayMusic\\Menu 0"}));
+}
+
 TEST_F(SmallWindows, ALocalNetworkRematchStartsOneDuelWhicheverSideAsksFirst) {
     for (const bool peerFirst : {false, true}) {
         SCOPED_TRACE(peerFirst ? "peer first" : "local first");
