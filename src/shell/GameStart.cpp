@@ -33,6 +33,7 @@
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 #include "shell/ScreenLinks.h"
+#include "shell/SplashWindow.h"
 #include "shell/StartChecks.h"
 
 #include <cctype>
@@ -94,9 +95,54 @@ void StartLog(const TStartOptions& options) {
 }
 
 // The game's six fonts, before rendering is allowed, so the main thread draws no text meanwhile.
-void LoadFonts(TROZazo8& game) {
+void LoadFonts(TROZazo8& game, bool smallFont = false) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
-    if (canvas != nullptr) LoadGameFonts(canvas->Fonts());
+    if (canvas != nullptr) LoadGameFonts(canvas->Fonts(), smallFont);
+}
+
+// What the launcher decided: whether the game runs, and the choice when it was confirmed.
+struct TLauncherOutcome {
+    bool run = true;
+    std::optional<TSplashChoice> choice;
+};
+
+// Shows the launcher when asked for and saves a confirmed choice. Without a display and
+// scripted keys nobody could answer it, and a launcher that cannot open leaves the
+// stored mode in force: both start the game.
+TLauncherOutcome AskLauncher(const TStartOptions& options, int settingsHandle) {
+    const TSplashSettings stored = StoredSplashSettings();
+    if (!options.showLauncher && !stored.showSplash) return {};
+    if (options.headless && options.launcherKeys.empty()) {
+        LogWrite("The launcher needs a display or scripted keys; starting with the stored mode");
+        return {};
+    }
+    TSplashState end;
+    try {
+        const TSplashState start = NewSplashState(SplashDesktop(options.headless), stored);
+        end = RunSplash(start, options.headless, options.launcherKeys);
+    } catch (const TBaseException& e) {
+        LogWrite("The launcher cannot open: " + e.Text() + "; starting with the stored mode");
+        return {};
+    }
+    if (end.end != TSplashEnd::Confirmed) {
+        LogWrite("Launcher closed");
+        return {false, std::nullopt};
+    }
+    const TSplashChoice choice = SplashChoice(end);
+    SaveSplashChoice(choice, settingsHandle);
+    LogWrite("Launcher confirmed: mode " + std::to_string(choice.mode));
+    return {true, choice};
+}
+
+constexpr std::int32_t kMenuTransitionMs = 800;
+
+// "--quit-at-menu": once the transition to the main menu has ended, the game ends as
+// by "Engine\\Cmd\\Exit".
+void QuitAtMenu(TROZazo8& game) {
+    const std::int64_t end = ClockNowMs() + kMenuTransitionMs;
+    while (!game.LoopFinished() && ClockNowMs() < end) game.Delay(10);
+    LogWrite("Main menu up; ending as asked");
+    EventSignal("Engine\\Cmd\\Exit", 0);
 }
 
 // The control looks, the cursors, the console commands and the start-up script that
@@ -234,6 +280,10 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
             if (used != text.size() || text.starts_with('-') || seed > 0xFFFFFFFFull)
                 throw std::invalid_argument("not a seed: " + text);
             options.seed = static_cast<std::uint32_t>(seed);
+        } else if (arg == "--launcher-keys") {
+            options.launcherKeys = ParseSplashKeys(value());
+        } else if (arg == "--quit-at-menu") {
+            options.quitAtMenu = true;
         } else if (Upper(arg).starts_with("-V")) {
             options.debugGroups += arg.substr(2);
         } else if (Upper(arg) == "-DBG") {
@@ -260,23 +310,34 @@ TGameSettings SettingsForMode(int mode) {
     return settings;
 }
 
+TGameSettings SettingsForChoice(const TSplashChoice& choice) {
+    TGameSettings settings = SettingsForMode(choice.mode);
+    settings.refreshRate = choice.refreshRate;
+    settings.colourDepth = choice.colourDepth;
+    return settings;
+}
+
 std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name) {
     if (Upper(std::string(name)) == "START") return std::make_unique<TStartScene>();
     return nullptr;
 }
 
 int RunGame(const TStartOptions& options) {
+    const std::int64_t startMs = ClockNowMs();
     StartLog(options);
     if (const int code = CheckDataRoot(); code != kExitOk) return code;
     const TSettingsLoad settingsFile = LoadSettings();
     if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
     EnsureInstallationId(settingsFile.handle);
-    if (options.showLauncher) LogWrite("The launcher window is not available; starting with the stored mode");
+    const TLauncherOutcome launcher = AskLauncher(options, settingsFile.handle);
+    if (!launcher.run) return kExitOk;
+    const std::optional<TSplashChoice>& choice = launcher.choice;
     ThreadRegister("ControlThread");
     LogWrite("Running v1.8");
 
-    const int mode = CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1);
-    const TGameSettings settings = SettingsForMode(mode);
+    const TGameSettings settings = choice
+                                       ? SettingsForChoice(*choice)
+                                       : SettingsForMode(CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1));
     LogWrite(settings.windowed ? "Running in cooperative mode" : "Running in exclusive mode");
     TROZazo8 game(20, MakeGameGraphics(options.headless));
     game.ChangeSettings(settings);
@@ -304,7 +365,7 @@ int RunGame(const TStartOptions& options) {
         start->SetStatus(ssActive);
         game.AllowRendering(true);
         LoadingStep();
-        LoadFonts(game);
+        LoadFonts(game, choice && choice->smallFont);
         cards = LoadCards(game);
         LoadUI(game);
         LoadingStep();
@@ -342,7 +403,9 @@ int RunGame(const TStartOptions& options) {
     if (!options.quickDuel) {
         while (SplashPlaying) game.Delay(100);
         EventSignal("Sound\\PlayMusic\\Menu", 0);
-        ShowMainMenu(*start, 800);
+        ShowMainMenu(*start, kMenuTransitionMs);
+        LogWrite("Main menu shown after " + std::to_string(ClockNowMs() - startMs) + " ms");
+        if (options.quitAtMenu) QuitAtMenu(game);
     }
 
     while (!game.LoopFinished()) {

@@ -7,6 +7,7 @@
 
 #include "engine/EngineCls.h"
 #include "engine/rozazo8.h"
+#include "shell/Splash.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,16 +21,18 @@ namespace dm {
 // What the command line asks for ("-V" groups, "-DBG", "-CFG", developer switches).
 struct TStartOptions {
     std::string debugGroups = "268";
-    bool debugOverlay = false;         // "-DBG": frames per second on screen
-    bool showLauncher = false;         // "-CFG"
-    bool headless = false;             // "--headless": draw without a display
-    std::string renderScene;           // "--render NAME": draw that scene only ...
-    int renderFrames = 1;              // "--frames N": ... for N frames ...
-    std::string renderOut;             // "--out FILE": ... and save the last one (.jpg or .tga)
-    bool quickDuel = false;            // "--quick-duel": start a classic duel at once ...
-    int quickAi = 3;                   // "--ai N": ... against the computer at level N ...
-    bool hotseat = false;              // "--hotseat": ... or between two people at this computer
-    std::optional<std::uint32_t> seed; // "--seed S": the duel's seed (else from the clock)
+    bool debugOverlay = false;              // "-DBG": frames per second on screen
+    bool showLauncher = false;              // "-CFG"
+    bool headless = false;                  // "--headless": draw without a display
+    std::string renderScene;                // "--render NAME": draw that scene only ...
+    int renderFrames = 1;                   // "--frames N": ... for N frames ...
+    std::string renderOut;                  // "--out FILE": ... and save the last one (.jpg or .tga)
+    bool quickDuel = false;                 // "--quick-duel": start a classic duel at once ...
+    int quickAi = 3;                        // "--ai N": ... against the computer at level N ...
+    bool hotseat = false;                   // "--hotseat": ... or between two people at this computer
+    std::optional<std::uint32_t> seed;      // "--seed S": the duel's seed (else from the clock)
+    std::vector<TSplashInput> launcherKeys; // "--launcher-keys K,K": keys the launcher gets first
+    bool quitAtMenu = false;                // "--quit-at-menu": end once the main menu is up
 };
 
 // Reads the options (arguments compared in upper case; "--" switches as written).
@@ -38,6 +41,8 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args);
 
 // The video settings of a mode (-1, not chosen yet, starts as mode 4: a window).
 TGameSettings SettingsForMode(int mode);
+// The same after the launcher was confirmed: its refresh rate and colour depth.
+TGameSettings SettingsForChoice(const TSplashChoice& choice);
 
 // A scene by name for the developer switch and the first frame: "start" (the
 // picture shown until the menus exist). nullptr for an unknown name.

@@ -16,7 +16,8 @@
 namespace {
 constexpr const char* kUsage =
     "usage: duelmoor [--data DIR] [--user DIR] [-V<groups>] [-DBG] [-CFG] [--headless]\n"
-    "                [--quick-duel [--ai N] [--hotseat] [--seed S]]\n"
+    "                [--launcher-keys K,K...] [--quit-at-menu] [--quick-duel [--ai N] [--hotseat] [--seed "
+    "S]]\n"
     "       duelmoor [--data DIR] [--user DIR] --render SCENE [--frames N] --out FILE.jpg|FILE.tga\n"
     "  --data DIR   the game's data (default: share/duelmoor or data beside the program's folder)\n"
     "  --user DIR   where the game writes (default: $XDG_DATA_HOME/duelmoor)\n"
@@ -24,6 +25,9 @@ constexpr const char* kUsage =
     "  -DBG         frames per second on screen\n"
     "  -CFG         show the launcher\n"
     "  --headless   draw without a display\n"
+    "  --launcher-keys K,K...  keys the launcher gets first (enter, esc, up, down, tab, space);\n"
+    "               headless, the launcher shows only with them\n"
+    "  --quit-at-menu  end once the main menu is up\n"
     "  --quick-duel start a classic duel at once: against the computer at level N (1-5, default 3),\n"
     "               or --hotseat for two people; --seed S fixes the shuffle\n"
     "exit codes: 0 ended, 1 error, 2 bad command line, 3 no OpenGL 3.3 or the video mode failed,\n"
