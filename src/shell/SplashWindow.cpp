@@ -407,7 +407,9 @@ std::vector<TSplashInput> ParseSplashKeys(std::string_view text) {
         if (found == std::end(kNames))
             throw std::invalid_argument("not a launcher key: " + std::string(name));
         inputs.push_back({TSplashInputKind::Key, 0, 0, found->second});
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (comma == std::string_view::npos) break;
+        text = text.substr(comma + 1);
+        if (text.empty()) throw std::invalid_argument("a launcher key is missing after the last comma");
     }
     return inputs;
 }
