@@ -202,6 +202,20 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     return screens;
 }
 
+// Writes the picture of the developer switch (.tga, else JPEG); exit code.
+int SaveRenderedPicture(const TStartOptions& options, const TRawImage& picture) {
+    const bool tga = Upper(options.renderOut).ends_with(".TGA");
+    const std::vector<std::uint8_t> bytes = tga ? EncodeTga32(picture, true) : EncodeJpeg(picture, 95);
+    try {
+        WriteFileAtomic(options.renderOut, bytes);
+    } catch (const TFileError& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.what());
+        return 1;
+    }
+    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
+    return 0;
+}
+
 // Runs a game object headless with only this scene and writes the frame asked for.
 int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
     TROZazo8 game(20, MakeGameGraphics(true));
@@ -229,17 +243,17 @@ int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
         std::fprintf(stderr, "duelmoor: no frame was drawn\n");
         return 1;
     }
-    const bool tga = Upper(options.renderOut).ends_with(".TGA");
-    const std::vector<std::uint8_t> bytes =
-        tga ? EncodeTga32(bitmap->Raw(), true) : EncodeJpeg(bitmap->Raw(), 95);
-    try {
-        WriteFileAtomic(options.renderOut, bytes);
-    } catch (const TFileError& e) {
-        std::fprintf(stderr, "duelmoor: %s\n", e.what());
-        return 1;
-    }
-    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
-    return 0;
+    return SaveRenderedPicture(options, bitmap->Raw());
+}
+
+// The launcher after the scripted keys, drawn without a window.
+int RenderLauncher(const TStartOptions& options) {
+    const TSettingsLoad settingsFile = LoadSettings();
+    if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
+    TSplashState state = NewSplashState(SplashDesktop(true), StoredSplashSettings());
+    for (const TSplashInput& input : options.launcherKeys) state = StepSplash(std::move(state), input).state;
+    const TBitmapImage frame = DrawSplash(state, LoadSplashPictures());
+    return SaveRenderedPicture(options, frame.Raw());
 }
 
 } // namespace
@@ -439,6 +453,7 @@ int RunGame(const TStartOptions& options) {
 int RenderScenePicture(const TStartOptions& options) {
     StartLog(options);
     if (const int code = CheckDataRoot(); code != kExitOk) return code;
+    if (Upper(options.renderScene) == "LAUNCHER") return RenderLauncher(options);
     const std::unique_ptr<TGameScene> scene = MakeNamedScene(options.renderScene);
     if (!scene) {
         LogWrite("No scene named " + options.renderScene);

@@ -51,7 +51,8 @@ std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name);
 // Runs the game until it ends; returns the process exit code.
 int RunGame(const TStartOptions& options);
 
-// Draws options.renderScene for renderFrames frames and writes the last to renderOut; exit code.
+// Draws options.renderScene for renderFrames frames and writes the last to renderOut; exit
+// code. "launcher" draws the launcher window after the scripted launcher keys.
 int RenderScenePicture(const TStartOptions& options);
 
 } // namespace dm

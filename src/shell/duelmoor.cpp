@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "                [--launcher-keys K,K...] [--quit-at-menu] [--quick-duel [--ai N] [--hotseat] [--seed "
     "S]]\n"
     "       duelmoor [--data DIR] [--user DIR] --render SCENE [--frames N] --out FILE.jpg|FILE.tga\n"
+    "  SCENE        start (the first picture) or launcher (after --launcher-keys)\n"
     "  --data DIR   the game's data (default: share/duelmoor or data beside the program's folder)\n"
     "  --user DIR   where the game writes (default: $XDG_DATA_HOME/duelmoor)\n"
     "  -V<groups>   more debug groups in game.log\n"
