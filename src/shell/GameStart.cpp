@@ -216,6 +216,13 @@ int SaveRenderedPicture(const TStartOptions& options, const TRawImage& picture) 
     return 0;
 }
 
+// The screens' names in the order they were registered, for the log.
+void LogScenes(std::span<const std::unique_ptr<TGameScene>> screens) {
+    std::string names;
+    for (const auto& screen : screens) names += (names.empty() ? "" : " ") + screen->SceneName();
+    LogWrite("Scenes: " + names);
+}
+
 // Runs a game object headless with only this scene and writes the frame asked for.
 int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
     TROZazo8 game(20, MakeGameGraphics(true));
@@ -393,6 +400,7 @@ int RunGame(const TStartOptions& options) {
             if (auto* combat = dynamic_cast<TCombatScene*>(screen.get()))
                 links = std::make_unique<TScreenLinks>(*combat);
         }
+        LogScenes(screens);
         LoadFaces(0);
         LoadingStep();
         CmdRunScript("scripts\\init.txt", false);

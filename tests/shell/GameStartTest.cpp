@@ -35,6 +35,12 @@ TEST(GameStart, ReadsTheCommandLine) {
     EXPECT_EQ(hotseat.quickAi, 3);
     EXPECT_FALSE(hotseat.seed.has_value());
 
+    const TStartOptions launcher = ParseStartOptions({"--launcher-keys", "down,enter", "--quit-at-menu"});
+    ASSERT_EQ(launcher.launcherKeys.size(), 2u);
+    EXPECT_EQ(launcher.launcherKeys[1].key, TSplashKey::Enter);
+    EXPECT_TRUE(launcher.quitAtMenu);
+    EXPECT_FALSE(launcher.showLauncher);
+
     const std::vector<std::vector<std::string>> bad = {
         {"--render", "start"},                           // no --out
         {"--render"},                                    // no scene
@@ -49,6 +55,8 @@ TEST(GameStart, ReadsTheCommandLine) {
         {"--quick-duel", "--seed", "-1"},
         {"--quick-duel", "--seed"},
         {"--quick-duel", "--seed", "123456789012345678901234567890"},
+        {"--launcher-keys"},
+        {"--launcher-keys", "enter,return"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseStartOptions(args), std::invalid_argument);
 }

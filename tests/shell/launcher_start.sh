@@ -2,8 +2,8 @@
 # The launcher at start-up as a new player meets it, headless with scripted keys:
 # the first start shows it and Escape ends the program without starting the game;
 # Enter starts the game with the chosen mode, kept in the user's settings file, up
-# to the main menu; once "Do not show this window at startup" is ticked it stays
-# away unless -CFG asks for it.
+# to the main menu, with the screens registered in the loading order; once "Do not
+# show this window at startup" is ticked it stays away unless -CFG asks for it.
 set -euo pipefail
 game="$1"
 dir="$(mktemp -d)"
@@ -11,7 +11,7 @@ trap 'rm -rf "$dir"' EXIT
 user="$dir/user"
 log="$user/game.log"
 
-fail() { echo "$1"; [ -f "$log" ] && tail -n 20 "$log"; exit 1; }
+fail() { echo "$1"; [ -f "$log" ] && grep -E "Scenes:|Launcher" "$log"; exit 1; }
 run() { rm -f "$log"; "$game" --user "$user" --headless "$@"; }
 key() { sed -n "/^\$Section Options/,/^\$EndOfSection/s/^ *$1 *//p" "$user/duelmoor.ctl"; }
 
@@ -33,6 +33,24 @@ grep -q "Main menu up" "$log" || fail "the main menu was not reached"
 run --quit-at-menu || fail "the second start failed"
 ! grep -q "Launcher shown" "$log" || fail "the launcher showed although it was switched off"
 grep -q "Main menu up" "$log" || fail "the second start did not reach the main menu"
+
+# the screens are registered in the loading order; the ones not built yet are absent,
+# the main menu and the combat screen never are
+order="MAINMENU COMBAT LEAGUE DECKEDITOR MESSAGE SINGLEDUEL COMBATRESULT MULTIPLAYER CHOOSEDECK CHOOSECHAR
+       NEWNAME STAGERESULT TOURNAMENTRESULT AWARDS OPTIONS HELP CARDDESC NETWORK NEXTLEAGUE LOGIN NEWACC CHAT
+       COMBATCHAT VIEWACC TOUROPTIONS ROUNDTABLE SMARTHINT"
+scenes=$(sed -n 's/.*  Scenes: //p' "$log" | tr '[:lower:]' '[:upper:]')
+[ -n "$scenes" ] || fail "no scene list in the log"
+last=-1
+for name in $scenes; do
+    place=$(echo $order | tr ' ' '\n' | grep -nx "$name" | cut -d: -f1 || true)
+    [ -z "$place" ] && continue
+    [ "$place" -gt "$last" ] || fail "$name is registered out of order: $scenes"
+    last=$place
+done
+for name in MAINMENU COMBAT; do
+    echo " $scenes " | grep -q " $name " || fail "$name is not registered: $scenes"
+done
 
 # -CFG shows it again; Enter keeps the mode and the box as they were
 run -CFG --launcher-keys enter --quit-at-menu || fail "the start with -CFG failed"
