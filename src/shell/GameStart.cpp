@@ -26,6 +26,7 @@
 #include "screens/LoadingSteps.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
+#include "screens/OpenUrl.h"
 #include "screens/Options.h"
 #include "screens/OptionsScreen.h"
 #include "screens/SmartHintWindow.h"
@@ -37,9 +38,11 @@
 #include "shell/StartChecks.h"
 
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace dm {
@@ -441,6 +444,9 @@ int RunGame(const TStartOptions& options) {
             LogWrite(std::string("Error in ControlThread: ") + e.what());
         }
     }
+    // the game's hand-over link, opened as any web link is; then the last sounds die away
+    if (FindGameFile("play.url")) OpenShortcut("play.url");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SoundStop();
     links.reset();
     for (const auto& screen : screens) game.RemoveScene(screen.get());
