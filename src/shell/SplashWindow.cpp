@@ -217,15 +217,19 @@ class TSplashDesktopWindow {
 public:
     explicit TSplashDesktopWindow(const std::vector<std::uint8_t>& shape) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw EError(std::string("SDL video: ") + SDL_GetError());
-        window_ = SDL_CreateShapedWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSplashWidth,
-                                         kSplashHeight, SDL_WINDOW_BORDERLESS);
+        // centred on the first display by hand: a shaped window starts off the screen, where
+        // "centred" finds no display
+        SDL_Rect desktop{0, 0, kSplashWidth, kSplashHeight};
+        SDL_GetDisplayBounds(0, &desktop);
+        const int x = desktop.x + std::max(1, (desktop.w - kSplashWidth) / 2);
+        const int y = desktop.y + std::max(1, (desktop.h - kSplashHeight) / 2);
+        window_ = SDL_CreateShapedWindow(kTitle, x, y, kSplashWidth, kSplashHeight, SDL_WINDOW_BORDERLESS);
         if (window_ != nullptr) {
             Shape(shape);
         } else {
             // no shaped windows here (some compositors): a borderless rectangle
             LogWrite(std::string("Launcher: no shaped window (") + SDL_GetError() + ")");
-            window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSplashWidth,
-                                       kSplashHeight, SDL_WINDOW_BORDERLESS);
+            window_ = SDL_CreateWindow(kTitle, x, y, kSplashWidth, kSplashHeight, SDL_WINDOW_BORDERLESS);
         }
         if (window_ == nullptr) {
             const std::string error = SDL_GetError();
@@ -233,6 +237,9 @@ public:
             throw EError("Launcher window: " + error);
         }
         SDL_ShowWindow(window_);
+        SDL_PumpEvents();
+        SDL_SetWindowPosition(window_, x + 1, y + 1);
+        SDL_SetWindowPosition(window_, x, y);
         SDL_RaiseWindow(window_);
     }
     ~TSplashDesktopWindow() {
