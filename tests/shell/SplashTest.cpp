@@ -69,17 +69,26 @@ TEST(Splash, OpensWithTheStoredChoice) {
     }
 }
 
+// Inputs and the launcher they leave.
+struct TInputCase {
+    const char* name;
+    std::vector<TSplashInput> inputs;
+    TSplashEnd end;
+    int mode, refreshItem;
+    bool dontShow;
+};
+
+void ExpectOutcome(const TSplashState& s, const TInputCase& c) {
+    EXPECT_EQ(s.end, c.end);
+    EXPECT_EQ(SelectedMode(s), c.mode);
+    EXPECT_EQ(s.refreshItem, c.refreshItem);
+    EXPECT_EQ(s.dontShow, c.dontShow);
+}
+
 TEST(Splash, KeysChooseConfirmAndClose) {
-    struct Case {
-        const char* name;
-        std::vector<TSplashInput> inputs;
-        TSplashEnd end;
-        int mode, refreshItem;
-        bool dontShow;
-    };
     using K = TSplashKey;
     // on 1280 x 1024 the modes are 0, 1, 2, 3, 4; the stored mode 0 is selected
-    const Case cases[] = {
+    const TInputCase cases[] = {
         {"Enter confirms", Keys({K::Enter}), TSplashEnd::Confirmed, 0, 0, false},
         {"Escape closes", Keys({K::Escape}), TSplashEnd::Closed, 0, 0, false},
         {"down twice picks the third mode", Keys({K::Down, K::Down, K::Enter}), TSplashEnd::Confirmed, 2, 0,
@@ -95,13 +104,9 @@ TEST(Splash, KeysChooseConfirmAndClose) {
         {"nothing changes after the end", Keys({K::Escape, K::Down, K::Enter}), TSplashEnd::Closed, 0, 0,
          false},
     };
-    for (const Case& c : cases) {
+    for (const TInputCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TSplashState s = Feed(NewSplashState(kLarge, {0, 0, false, true}), c.inputs);
-        EXPECT_EQ(s.end, c.end);
-        EXPECT_EQ(SelectedMode(s), c.mode);
-        EXPECT_EQ(s.refreshItem, c.refreshItem);
-        EXPECT_EQ(s.dontShow, c.dontShow);
+        ExpectOutcome(Feed(NewSplashState(kLarge, {0, 0, false, true}), c.inputs), c);
     }
 }
 
@@ -112,14 +117,7 @@ TEST(Splash, MouseUsesListsCheckBoxAndButtons) {
         for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
         return all;
     };
-    struct Case {
-        const char* name;
-        std::vector<TSplashInput> inputs;
-        TSplashEnd end;
-        int mode, refreshItem;
-        bool dontShow;
-    };
-    const Case cases[] = {
+    const TInputCase cases[] = {
         {"a row of the mode list", inputs({Click(kSplashModeList), Click(kSplashModeList, 3)}),
          TSplashEnd::Open, 3, 0, false},
         {"a click beside the open list keeps the mode", inputs({Click(kSplashModeList), Click(kSplashExit)}),
@@ -148,13 +146,10 @@ TEST(Splash, MouseUsesListsCheckBoxAndButtons) {
          0,
          false},
     };
-    for (const Case& c : cases) {
+    for (const TInputCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TSplashState s = Feed(start, c.inputs);
-        EXPECT_EQ(s.end, c.end);
-        EXPECT_EQ(SelectedMode(s), c.mode);
-        EXPECT_EQ(s.refreshItem, c.refreshItem);
-        EXPECT_EQ(s.dontShow, c.dontShow);
+        ExpectOutcome(s, c);
         EXPECT_EQ(s.open, TSplashList::None);
     }
 }

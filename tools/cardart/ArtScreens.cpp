@@ -284,6 +284,20 @@ void Star(cairo_t* cr, double x, double y, double outer, double inner) {
     GoldFill(cr, y - outer, y + outer);
 }
 
+// The game's crest: a gold ring (outer and inner radius) around a dark well holding the
+// star (its two radii), the well lit by a glow of the given strength (0 none).
+void Crest(cairo_t* cr, double x, double y, double outer, double inner, double starOuter, double starInner,
+           double glow) {
+    cairo_arc(cr, x, y, outer, 0, 2 * kPi);
+    cairo_arc_negative(cr, x, y, inner, 2 * kPi, 0);
+    GoldFill(cr, y - outer, y + outer);
+    cairo_arc(cr, x, y, inner - 1, 0, 2 * kPi);
+    Rgb(cr, 0.10, 0.07, 0.14);
+    cairo_fill(cr);
+    if (glow > 0) Glow(cr, x, y, inner - 4, glow);
+    Star(cr, x, y, starOuter, starInner);
+}
+
 // The main menu's backdrop: a violet dusk over a moor, mist drifting across it, a pale
 // moon low on the left and two standing stones against the horizon.
 TSurface MenuBackground() {
@@ -341,13 +355,7 @@ TSurface MenuLogo() {
         Rgb(cr, 0.78, 0.62, 0.32);
         cairo_stroke(cr);
     }
-    cairo_arc(cr, 200, 70, 54, 0, 2 * kPi);
-    cairo_arc_negative(cr, 200, 70, 44, 2 * kPi, 0);
-    GoldFill(cr, 16, 124);
-    cairo_arc(cr, 200, 70, 43, 0, 2 * kPi);
-    Rgb(cr, 0.10, 0.07, 0.14);
-    cairo_fill(cr);
-    Star(cr, 200, 70, 38, 14);
+    Crest(cr, 200, 70, 54, 44, 38, 14, 0);
     const double stones[4][3] = {{0.9, 0.3, 0.15}, {0.25, 0.5, 0.95}, {0.85, 0.9, 1.0}, {0.35, 0.75, 0.3}};
     for (int k = 0; k < 4; ++k) {
         const double x = 146 + 36 * k;
@@ -454,15 +462,8 @@ TSurface LauncherPicture() {
     cairo_set_line_width(cr, 3);
     Rgb(cr, 0.80, 0.64, 0.34);
     cairo_stroke(cr);
-    // the crest: a gold ring around the star and the four element stones
-    cairo_arc(cr, 399.5, 96, 78, 0, 2 * kPi);
-    cairo_arc_negative(cr, 399.5, 96, 67, 2 * kPi, 0);
-    GoldFill(cr, 18, 174);
-    cairo_arc(cr, 399.5, 96, 66, 0, 2 * kPi);
-    Rgb(cr, 0.10, 0.07, 0.14);
-    cairo_fill(cr);
-    Glow(cr, 399.5, 96, 62, 0.35);
-    Star(cr, 399.5, 96, 52, 20);
+    // the crest, lit from inside
+    Crest(cr, 399.5, 96, 78, 67, 52, 20, 0.35);
     // the game's name under the crest
     cairo_select_font_face(cr, "serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 34);
