@@ -80,6 +80,18 @@ TEST(GameStart, VideoSettingsOfTheStoredMode) {
         EXPECT_EQ(s.width, 1024);
         EXPECT_EQ(s.height, 768);
     }
+    // a confirmed launcher brings its rate and depth: "85 Hz" in full screen runs at 85 Hz
+    TSplashChoice choice;
+    choice.mode = 0;
+    choice.refreshItem = 4;
+    choice.refreshRate = 85;
+    choice.colourDepth = 32;
+    const TGameSettings chosen = SettingsForChoice(choice);
+    EXPECT_EQ(chosen.refreshRate, 85);
+    EXPECT_EQ(chosen.colourDepth, 32);
+    EXPECT_FALSE(chosen.windowed);
+    EXPECT_EQ(SettingsForMode(0).refreshRate, 0);
+
     EXPECT_NE(MakeNamedScene("Start"), nullptr);
     EXPECT_EQ(MakeNamedScene("nothing"), nullptr);
 }
