@@ -140,7 +140,7 @@ TLauncherOutcome AskLauncher(const TStartOptions& options, int settingsHandle) {
 constexpr std::int32_t kMenuTransitionMs = 800;
 
 // "--quit-at-menu": once the transition to the main menu has ended, the game ends as
-// by "Engine\\Cmd\\Exit".
+// by "Engine\Cmd\Exit".
 void QuitAtMenu(TROZazo8& game) {
     const std::int64_t end = ClockNowMs() + kMenuTransitionMs;
     while (!game.LoopFinished() && ClockNowMs() < end) game.Delay(10);
