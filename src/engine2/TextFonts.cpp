@@ -809,10 +809,11 @@ void TFontTable::TextOutEx(TCanvas& canvas, int x, int y, std::uint32_t colour, 
     }
 }
 
-int LoadGameFonts(TFontTable& fonts) {
+int LoadGameFonts(TFontTable& fonts, bool smallFont) {
     int loaded = 0;
-    for (const char* file : {"fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt", "fonts\\vyrean25.fnt",
-                             "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
+    for (const char* file :
+         {smallFont ? "fonts\\vyrean16s.fnt" : "fonts\\vyrean16.fnt", "fonts\\vyrean24.fnt",
+          "fonts\\vyrean25.fnt", "fonts\\vyrean14.fnt", "fonts\\cour.fnt", "fonts\\digits.fnt"}) {
         const int soft = LoadSoftFont(file);
         if (soft != 0 && fonts.PrepareFont(soft) != 0)
             ++loaded;

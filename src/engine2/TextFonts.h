@@ -138,8 +138,8 @@ private:
 enum : int { kFont16 = 1, kFont24 = 2, kFont25 = 3, kFont14 = 4, kFontCourier = 5, kFontDigits = 6 };
 // Loads the game's six fonts ("fonts\vyrean16.fnt" ... "fonts\digits.fnt") into slots
 // 1..6 of an empty table; a font that fails is logged ("Font not loaded: <file>").
-// Returns how many loaded.
-int LoadGameFonts(TFontTable& fonts);
+// smallFont: the 16-point slot takes "fonts\vyrean16s.fnt". Returns how many loaded.
+int LoadGameFonts(TFontTable& fonts, bool smallFont = false);
 
 // The kerning between glyph c and the next character n (0 when n < 32).
 int KerningOf(const TFont& font, std::uint8_t c, std::uint8_t n);

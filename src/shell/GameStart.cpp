@@ -29,6 +29,7 @@
 #include "screens/LoadingSteps.h"
 #include "screens/MainMenu.h"
 #include "screens/MessageBox.h"
+#include "screens/OpenUrl.h"
 #include "screens/Options.h"
 #include "screens/OptionsScreen.h"
 #include "screens/SmartHintWindow.h"
@@ -36,12 +37,15 @@
 #include "screens/customstyle.h"
 #include "screens/styles.h"
 #include "shell/ScreenLinks.h"
+#include "shell/SplashWindow.h"
 #include "shell/StartChecks.h"
 
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace dm {
@@ -97,9 +101,54 @@ void StartLog(const TStartOptions& options) {
 }
 
 // The game's six fonts, before rendering is allowed, so the main thread draws no text meanwhile.
-void LoadFonts(TROZazo8& game) {
+void LoadFonts(TROZazo8& game, bool smallFont = false) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
-    if (canvas != nullptr) LoadGameFonts(canvas->Fonts());
+    if (canvas != nullptr) LoadGameFonts(canvas->Fonts(), smallFont);
+}
+
+// What the launcher decided: whether the game runs, and the choice when it was confirmed.
+struct TLauncherOutcome {
+    bool run = true;
+    std::optional<TSplashChoice> choice;
+};
+
+// Shows the launcher when asked for and saves a confirmed choice. Without a display and
+// scripted keys nobody could answer it, and a launcher that cannot open leaves the
+// stored mode in force: both start the game.
+TLauncherOutcome AskLauncher(const TStartOptions& options, int settingsHandle) {
+    const TSplashSettings stored = StoredSplashSettings();
+    if (!options.showLauncher && !stored.showSplash) return {};
+    if (options.headless && options.launcherKeys.empty()) {
+        LogWrite("The launcher needs a display or scripted keys; starting with the stored mode");
+        return {};
+    }
+    TSplashState end;
+    try {
+        const TSplashState start = NewSplashState(SplashDesktop(options.headless), stored);
+        end = RunSplash(start, options.headless, options.launcherKeys);
+    } catch (const TBaseException& e) {
+        LogWrite("The launcher cannot open: " + e.Text() + "; starting with the stored mode");
+        return {};
+    }
+    if (end.end != TSplashEnd::Confirmed) {
+        LogWrite("Launcher closed");
+        return {false, std::nullopt};
+    }
+    const TSplashChoice choice = SplashChoice(end);
+    SaveSplashChoice(choice, settingsHandle);
+    LogWrite("Launcher confirmed: mode " + std::to_string(choice.mode));
+    return {true, choice};
+}
+
+constexpr std::int32_t kMenuTransitionMs = 800;
+
+// "--quit-at-menu": once the transition to the main menu has ended, the game ends as
+// by "Engine\Cmd\Exit".
+void QuitAtMenu(TROZazo8& game) {
+    const std::int64_t end = ClockNowMs() + kMenuTransitionMs;
+    while (!game.LoopFinished() && ClockNowMs() < end) game.Delay(10);
+    LogWrite("Main menu up; ending as asked");
+    EventSignal("Engine\\Cmd\\Exit", 0);
 }
 
 // The control looks, the cursors, the console commands and the start-up script that
@@ -138,6 +187,27 @@ void StartQuickDuel(const TStartOptions& options, std::span<const std::unique_pt
     }
 }
 
+// Writes the picture of the developer switch (.tga, else JPEG); exit code.
+int SaveRenderedPicture(const TStartOptions& options, const TRawImage& picture) {
+    const bool tga = Upper(options.renderOut).ends_with(".TGA");
+    const std::vector<std::uint8_t> bytes = tga ? EncodeTga32(picture, true) : EncodeJpeg(picture, 95);
+    try {
+        WriteFileAtomic(options.renderOut, bytes);
+    } catch (const TFileError& e) {
+        std::fprintf(stderr, "duelmoor: %s\n", e.what());
+        return 1;
+    }
+    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
+    return 0;
+}
+
+// The screens' names in the order they were registered, for the log.
+void LogScenes(std::span<const std::unique_ptr<TGameScene>> screens) {
+    std::string names;
+    for (const auto& screen : screens) names += (names.empty() ? "" : " ") + screen->SceneName();
+    LogWrite("Scenes: " + names);
+}
+
 // Runs a game object headless with only this scene and writes the frame asked for.
 int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
     TROZazo8 game(20, MakeGameGraphics(true));
@@ -165,23 +235,23 @@ int RenderWithGame(const TStartOptions& options, TGameScene& scene) {
         std::fprintf(stderr, "duelmoor: no frame was drawn\n");
         return 1;
     }
-    const bool tga = Upper(options.renderOut).ends_with(".TGA");
-    const std::vector<std::uint8_t> bytes =
-        tga ? EncodeTga32(bitmap->Raw(), true) : EncodeJpeg(bitmap->Raw(), 95);
-    try {
-        WriteFileAtomic(options.renderOut, bytes);
-    } catch (const TFileError& e) {
-        std::fprintf(stderr, "duelmoor: %s\n", e.what());
-        return 1;
-    }
-    LogWrite("Frame " + std::to_string(options.renderFrames) + " written to " + options.renderOut);
-    return 0;
+    return SaveRenderedPicture(options, bitmap->Raw());
+}
+
+// The launcher after the scripted keys, drawn without a window.
+int RenderLauncher(const TStartOptions& options) {
+    const TSettingsLoad settingsFile = LoadSettings();
+    if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
+    TSplashState state = NewSplashState(SplashDesktop(true), StoredSplashSettings());
+    for (const TSplashInput& input : options.launcherKeys) state = StepSplash(std::move(state), input).state;
+    const TBitmapImage frame = DrawSplash(state, LoadSplashPictures());
+    return SaveRenderedPicture(options, frame.Raw());
 }
 
 } // namespace
 
-std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game) {
-    LoadFonts(game);
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont) {
+    LoadFonts(game, smallFont);
     std::unique_ptr<TCardPainter> cards = LoadCards(game);
     LoadUI(game);
     return cards;
@@ -249,6 +319,10 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args) {
             if (used != text.size() || text.starts_with('-') || seed > 0xFFFFFFFFull)
                 throw std::invalid_argument("not a seed: " + text);
             options.seed = static_cast<std::uint32_t>(seed);
+        } else if (arg == "--launcher-keys") {
+            options.launcherKeys = ParseSplashKeys(value());
+        } else if (arg == "--quit-at-menu") {
+            options.quitAtMenu = true;
         } else if (Upper(arg).starts_with("-V")) {
             options.debugGroups += arg.substr(2);
         } else if (Upper(arg) == "-DBG") {
@@ -275,23 +349,34 @@ TGameSettings SettingsForMode(int mode) {
     return settings;
 }
 
+TGameSettings SettingsForChoice(const TSplashChoice& choice) {
+    TGameSettings settings = SettingsForMode(choice.mode);
+    settings.refreshRate = choice.refreshRate;
+    settings.colourDepth = choice.colourDepth;
+    return settings;
+}
+
 std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name) {
     if (Upper(std::string(name)) == "START") return std::make_unique<TStartScene>();
     return nullptr;
 }
 
 int RunGame(const TStartOptions& options) {
+    const std::int64_t startMs = ClockNowMs();
     StartLog(options);
     if (const int code = CheckDataRoot(); code != kExitOk) return code;
     const TSettingsLoad settingsFile = LoadSettings();
     if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
     EnsureInstallationId(settingsFile.handle);
-    if (options.showLauncher) LogWrite("The launcher window is not available; starting with the stored mode");
+    const TLauncherOutcome launcher = AskLauncher(options, settingsFile.handle);
+    if (!launcher.run) return kExitOk;
+    const std::optional<TSplashChoice>& choice = launcher.choice;
     ThreadRegister("ControlThread");
     LogWrite("Running v1.8");
 
-    const int mode = CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1);
-    const TGameSettings settings = SettingsForMode(mode);
+    const TGameSettings settings = choice
+                                       ? SettingsForChoice(*choice)
+                                       : SettingsForMode(CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1));
     LogWrite(settings.windowed ? "Running in cooperative mode" : "Running in exclusive mode");
     TROZazo8 game(20, MakeGameGraphics(options.headless));
     game.ChangeSettings(settings);
@@ -319,7 +404,7 @@ int RunGame(const TStartOptions& options) {
         start->SetStatus(ssActive);
         game.AllowRendering(true);
         LoadingStep();
-        cards = LoadStartUpContent(game);
+        cards = LoadStartUpContent(game, choice && choice->smallFont);
         LoadingStep();
         game.AddScene(&console);
         RegisterConsoleToggle(console);
@@ -331,6 +416,7 @@ int RunGame(const TStartOptions& options) {
             if (auto* combat = dynamic_cast<TCombatScene*>(screen.get()))
                 links = std::make_unique<TScreenLinks>(*combat);
         }
+        LogScenes(screens);
         LoadFaces(0);
         LoadBackgrounds();
         LoadingStep();
@@ -356,7 +442,9 @@ int RunGame(const TStartOptions& options) {
     if (!options.quickDuel) {
         while (SplashPlaying) game.Delay(100);
         EventSignal("Sound\\PlayMusic\\Menu", 0);
-        ShowMainMenu(*start, 800);
+        ShowMainMenu(*start, kMenuTransitionMs);
+        LogWrite("Main menu shown after " + std::to_string(ClockNowMs() - startMs) + " ms");
+        if (options.quitAtMenu) QuitAtMenu(game);
     }
 
     while (!game.LoopFinished()) {
@@ -370,6 +458,9 @@ int RunGame(const TStartOptions& options) {
             LogWrite(std::string("Error in ControlThread: ") + e.what());
         }
     }
+    // the game's hand-over link, opened as any web link is; then the last sounds die away
+    if (FindGameFile("play.url")) OpenShortcut("play.url");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SoundStop();
     links.reset();
     for (const auto& screen : screens) game.RemoveScene(screen.get());
@@ -391,6 +482,7 @@ int RunGame(const TStartOptions& options) {
 int RenderScenePicture(const TStartOptions& options) {
     StartLog(options);
     if (const int code = CheckDataRoot(); code != kExitOk) return code;
+    if (Upper(options.renderScene) == "LAUNCHER") return RenderLauncher(options);
     const std::unique_ptr<TGameScene> scene = MakeNamedScene(options.renderScene);
     if (!scene) {
         LogWrite("No scene named " + options.renderScene);

@@ -7,6 +7,7 @@
 
 #include "engine/EngineCls.h"
 #include "engine/rozazo8.h"
+#include "shell/Splash.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,16 +23,18 @@ class TCardPainter;
 // What the command line asks for ("-V" groups, "-DBG", "-CFG", developer switches).
 struct TStartOptions {
     std::string debugGroups = "268";
-    bool debugOverlay = false;         // "-DBG": frames per second on screen
-    bool showLauncher = false;         // "-CFG"
-    bool headless = false;             // "--headless": draw without a display
-    std::string renderScene;           // "--render NAME": draw that scene only ...
-    int renderFrames = 1;              // "--frames N": ... for N frames ...
-    std::string renderOut;             // "--out FILE": ... and save the last one (.jpg or .tga)
-    bool quickDuel = false;            // "--quick-duel": start a classic duel at once ...
-    int quickAi = 3;                   // "--ai N": ... against the computer at level N ...
-    bool hotseat = false;              // "--hotseat": ... or between two people at this computer
-    std::optional<std::uint32_t> seed; // "--seed S": the duel's seed (else from the clock)
+    bool debugOverlay = false;              // "-DBG": frames per second on screen
+    bool showLauncher = false;              // "-CFG"
+    bool headless = false;                  // "--headless": draw without a display
+    std::string renderScene;                // "--render NAME": draw that scene only ...
+    int renderFrames = 1;                   // "--frames N": ... for N frames ...
+    std::string renderOut;                  // "--out FILE": ... and save the last one (.jpg or .tga)
+    bool quickDuel = false;                 // "--quick-duel": start a classic duel at once ...
+    int quickAi = 3;                        // "--ai N": ... against the computer at level N ...
+    bool hotseat = false;                   // "--hotseat": ... or between two people at this computer
+    std::optional<std::uint32_t> seed;      // "--seed S": the duel's seed (else from the clock)
+    std::vector<TSplashInput> launcherKeys; // "--launcher-keys K,K": keys the launcher gets first
+    bool quitAtMenu = false;                // "--quit-at-menu": end once the main menu is up
 };
 
 // Reads the options (arguments compared in upper case; "--" switches as written).
@@ -40,6 +43,8 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& args);
 
 // The video settings of a mode (-1, not chosen yet, starts as mode 4: a window).
 TGameSettings SettingsForMode(int mode);
+// The same after the launcher was confirmed: its refresh rate and colour depth.
+TGameSettings SettingsForChoice(const TSplashChoice& choice);
 
 // A scene by name for the developer switch and the first frame: "start" (the
 // picture shown until the menus exist). nullptr for an unknown name.
@@ -48,7 +53,7 @@ std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name);
 // What start-up loads before it makes the screens: the fonts, the card pictures (the
 // painter returned, null without a canvas), the control looks, the cursors and the
 // console commands. Throws when a picture is missing.
-std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game);
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont = false);
 
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens();
@@ -56,7 +61,8 @@ std::vector<std::unique_ptr<TGameScene>> MakeScreens();
 // Runs the game until it ends; returns the process exit code.
 int RunGame(const TStartOptions& options);
 
-// Draws options.renderScene for renderFrames frames and writes the last to renderOut; exit code.
+// Draws options.renderScene for renderFrames frames and writes the last to renderOut; exit
+// code. "launcher" draws the launcher window after the scripted launcher keys.
 int RenderScenePicture(const TStartOptions& options);
 
 } // namespace dm

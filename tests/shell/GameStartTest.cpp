@@ -35,6 +35,12 @@ TEST(GameStart, ReadsTheCommandLine) {
     EXPECT_EQ(hotseat.quickAi, 3);
     EXPECT_FALSE(hotseat.seed.has_value());
 
+    const TStartOptions launcher = ParseStartOptions({"--launcher-keys", "down,enter", "--quit-at-menu"});
+    ASSERT_EQ(launcher.launcherKeys.size(), 2u);
+    EXPECT_EQ(launcher.launcherKeys[1].key, TSplashKey::Enter);
+    EXPECT_TRUE(launcher.quitAtMenu);
+    EXPECT_FALSE(launcher.showLauncher);
+
     const std::vector<std::vector<std::string>> bad = {
         {"--render", "start"},                           // no --out
         {"--render"},                                    // no scene
@@ -49,6 +55,8 @@ TEST(GameStart, ReadsTheCommandLine) {
         {"--quick-duel", "--seed", "-1"},
         {"--quick-duel", "--seed"},
         {"--quick-duel", "--seed", "123456789012345678901234567890"},
+        {"--launcher-keys"},
+        {"--launcher-keys", "enter,return"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseStartOptions(args), std::invalid_argument);
 }
@@ -72,6 +80,18 @@ TEST(GameStart, VideoSettingsOfTheStoredMode) {
         EXPECT_EQ(s.width, 1024);
         EXPECT_EQ(s.height, 768);
     }
+    // a confirmed launcher brings its rate and depth: "85 Hz" in full screen runs at 85 Hz
+    TSplashChoice choice;
+    choice.mode = 0;
+    choice.refreshItem = 4;
+    choice.refreshRate = 85;
+    choice.colourDepth = 32;
+    const TGameSettings chosen = SettingsForChoice(choice);
+    EXPECT_EQ(chosen.refreshRate, 85);
+    EXPECT_EQ(chosen.colourDepth, 32);
+    EXPECT_FALSE(chosen.windowed);
+    EXPECT_EQ(SettingsForMode(0).refreshRate, 0);
+
     EXPECT_NE(MakeNamedScene("Start"), nullptr);
     EXPECT_EQ(MakeNamedScene("nothing"), nullptr);
 }

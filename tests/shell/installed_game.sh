@@ -2,7 +2,8 @@
 # The installed game end to end: install the build into a temporary prefix, check
 # the layout (programs, data root, desktop entry, icon), start the installed program
 # headless with a temporary user root, and make sure it reads its data from
-# <prefix>/share/duelmoor and its user root from XDG_DATA_HOME.
+# <prefix>/share/duelmoor and its user root from XDG_DATA_HOME and gets through the
+# launcher to the main menu.
 set -euo pipefail
 build="$1"
 cmake="${2:-cmake}"
@@ -24,6 +25,13 @@ run --render start --frames 1 --out "$dir/frame.tga"
 size=$(stat -c %s "$dir/frame.tga")
 [ "$size" -eq $((18 + 1024 * 768 * 4)) ] || { echo "frame.tga has $size bytes"; exit 1; }
 grep -q "Frame 1 written to" "$dir/home/duelmoor/game.log" || { echo "no log in the XDG user root"; exit 1; }
+
+# The installed game as a new player starts it: the launcher (confirmed with Enter),
+# the loading screen, the main menu; then it ends as asked.
+run --headless --launcher-keys enter --quit-at-menu || { echo "the installed game did not end cleanly"; exit 1; }
+for line in "Launcher shown" "Launcher confirmed" "Main menu up"; do
+    grep -q "$line" "$dir/home/duelmoor/game.log" || { echo "the installed game did not log \"$line\""; exit 1; }
+done
 
 # Without its shipped settings the installed data root is refused, by its own name.
 rm "$prefix/share/duelmoor/duelmoor.ctl"

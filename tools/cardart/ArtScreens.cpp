@@ -11,10 +11,13 @@
 
 #include "ArtParts.h"
 #include "ArtShapes.h"
+#include "engine2/ImageCodecs.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace dm::art {
 namespace {
@@ -285,6 +288,20 @@ void Star(cairo_t* cr, double x, double y, double outer, double inner) {
     GoldFill(cr, y - outer, y + outer);
 }
 
+// The game's crest: a gold ring (outer and inner radius) around a dark well holding the
+// star (its two radii), the well lit by a glow of the given strength (0 none).
+void Crest(cairo_t* cr, double x, double y, double outer, double inner, double starOuter, double starInner,
+           double glow) {
+    cairo_arc(cr, x, y, outer, 0, 2 * kPi);
+    cairo_arc_negative(cr, x, y, inner, 2 * kPi, 0);
+    GoldFill(cr, y - outer, y + outer);
+    cairo_arc(cr, x, y, inner - 1, 0, 2 * kPi);
+    Rgb(cr, 0.10, 0.07, 0.14);
+    cairo_fill(cr);
+    if (glow > 0) Glow(cr, x, y, inner - 4, glow);
+    Star(cr, x, y, starOuter, starInner);
+}
+
 // The main menu's backdrop: a violet dusk over a moor, mist drifting across it, a pale
 // moon low on the left and two standing stones against the horizon.
 TSurface MenuBackground() {
@@ -342,13 +359,7 @@ TSurface MenuLogo() {
         Rgb(cr, 0.78, 0.62, 0.32);
         cairo_stroke(cr);
     }
-    cairo_arc(cr, 200, 70, 54, 0, 2 * kPi);
-    cairo_arc_negative(cr, 200, 70, 44, 2 * kPi, 0);
-    GoldFill(cr, 16, 124);
-    cairo_arc(cr, 200, 70, 43, 0, 2 * kPi);
-    Rgb(cr, 0.10, 0.07, 0.14);
-    cairo_fill(cr);
-    Star(cr, 200, 70, 38, 14);
+    Crest(cr, 200, 70, 54, 44, 38, 14, 0);
     const double stones[4][3] = {{0.9, 0.3, 0.15}, {0.25, 0.5, 0.95}, {0.85, 0.9, 1.0}, {0.35, 0.75, 0.3}};
     for (int k = 0; k < 4; ++k) {
         const double x = 146 + 36 * k;
@@ -387,6 +398,173 @@ TSurface ProgressBar() {
         c[0] = 0.55 + 0.45 * mid, c[1] = 0.32 + 0.5 * mid * mid, c[2] = 0.08 + 0.2 * mid * mid * mid,
         c[3] = 1;
     });
+}
+
+// ---- the launcher window (799 x 593): a stone tablet under a round crest; the
+// window is the silhouette, everything outside it the mask's key colour ----
+
+constexpr int kLauncherW = 799, kLauncherH = 593;
+
+void LauncherSilhouette(cairo_t* cr) {
+    RoundedRect(cr, 24, 100, 751, 470, 28);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 399.5, 96, 90, 0, 2 * kPi);
+}
+
+// A launcher button face, 150 x 32: 0 as drawn on the tablet, 1 under the mouse, 2 pressed.
+void LauncherButtonFace(cairo_t* cr, double x, double y, int state) {
+    RoundedRect(cr, x + 1, y + 1, 148, 30, 6);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(x, y, x, y + 32);
+    const double lift = state == 1 ? 0.10 : 0.0, sink = state == 2 ? -0.05 : 0.0;
+    cairo_pattern_add_color_stop_rgb(fill, state == 2 ? 1 : 0, 0.30 + lift, 0.22 + lift, 0.14 + lift / 2);
+    cairo_pattern_add_color_stop_rgb(fill, state == 2 ? 0 : 1, 0.12 + sink, 0.08 + sink, 0.10 + sink);
+    cairo_set_source(cr, fill);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_line_width(cr, state == 0 ? 1.5 : 2.5);
+    if (state == 0)
+        Rgb(cr, 0.70, 0.55, 0.28);
+    else
+        Rgb(cr, 1.0, 0.85, 0.45);
+    cairo_stroke(cr);
+    if (state == 1) Glow(cr, x + 75, y + 16, 60, 0.25);
+}
+
+TSurface LauncherPicture() {
+    TSurface s = Computed(kLauncherW, kLauncherH, [](double u, double v, double* c) {
+        // a dusk over the moor, as behind the main menu
+        const double sky = std::clamp((v - 0.15) / 0.75, 0.0, 1.0);
+        const double mist = std::max(0.0, Waves(u, v * 1.5, 5)) * 0.05;
+        c[0] = 0.06 + 0.12 * sky + mist, c[1] = 0.05 + 0.06 * sky + mist,
+        c[2] = 0.13 + 0.12 * sky + mist * 1.4;
+        c[3] = 1;
+    });
+    cairo_t* cr = cairo_create(s.get());
+    // outside the silhouette: the key colour (the window's shape leaves it out)
+    cairo_rectangle(cr, 0, 0, kLauncherW, kLauncherH);
+    LauncherSilhouette(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    Rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    Grain(cr, kLauncherW, kLauncherH);
+    // the ridge of the moor below the controls
+    cairo_save(cr);
+    LauncherSilhouette(cr);
+    cairo_clip(cr);
+    cairo_move_to(cr, 0, 470);
+    for (int x = 0; x <= kLauncherW + 24; x += 24)
+        cairo_line_to(cr, x, 466 - 10 * std::sin(x / 90.0) - 4 * std::sin(x / 23.0));
+    cairo_line_to(cr, kLauncherW, kLauncherH);
+    cairo_line_to(cr, 0, kLauncherH);
+    cairo_close_path(cr);
+    Rgb(cr, 0.03, 0.025, 0.045, 0.85);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    // the rim of the silhouette
+    LauncherSilhouette(cr);
+    cairo_set_line_width(cr, 3);
+    Rgb(cr, 0.80, 0.64, 0.34);
+    cairo_stroke(cr);
+    // the crest, lit from inside
+    Crest(cr, 399.5, 96, 78, 67, 52, 20, 0.35);
+    // the game's name under the crest
+    cairo_select_font_face(cr, "serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 34);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cr, "DUELMOOR", &extents);
+    cairo_move_to(cr, 399.5 - extents.width / 2 - extents.x_bearing, 216);
+    cairo_text_path(cr, "DUELMOOR");
+    GoldFill(cr, 190, 218);
+    // the panel behind the lists, the check box and the buttons
+    Plate(cr, 176, 228, 360, 204, 10);
+    for (const double x : {196.0, 366.0}) LauncherButtonFace(cr, x, 386, 0);
+    cairo_destroy(cr);
+    return s;
+}
+
+// A button state cut out of the tablet, so its surround matches the picture.
+TSurface LauncherButton(const TSurface& picture, double x, int state) {
+    TSurface s = NewSurface(150, 32);
+    cairo_t* cr = cairo_create(s.get());
+    cairo_set_source_surface(cr, picture.get(), -x, -386);
+    cairo_paint(cr);
+    cairo_translate(cr, -x, -386);
+    LauncherButtonFace(cr, x, 386, state);
+    cairo_destroy(cr);
+    return s;
+}
+
+// The mask: white inside the silhouette, black (the bottom-right pixel) outside.
+TSurface LauncherMask() {
+    TSurface s = NewSurface(kLauncherW, kLauncherH);
+    cairo_t* cr = cairo_create(s.get());
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    Rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    LauncherSilhouette(cr);
+    Rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return s;
+}
+
+// Cairo's opaque pixels as the game's XRGB rows.
+TRawImage RawOf(const TSurface& surface) {
+    cairo_surface_flush(surface.get());
+    TRawImage raw;
+    raw.width = cairo_image_surface_get_width(surface.get());
+    raw.height = cairo_image_surface_get_height(surface.get());
+    raw.format = pfXRGB;
+    raw.pixels = cairo_image_surface_get_data(surface.get());
+    raw.pitch = cairo_image_surface_get_stride(surface.get());
+    return raw;
+}
+
+void WriteJpeg(const std::filesystem::path& path, const TSurface& surface) {
+    WriteFileAtomic(path, EncodeJpeg(RawOf(surface), 92));
+}
+
+// A 24-bit Windows bitmap, rows bottom first, each padded to four bytes.
+void WriteBmp(const std::filesystem::path& path, const TSurface& surface) {
+    const TRawImage raw = RawOf(surface);
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(raw.width) * 3 + 3) & ~3u;
+    const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(raw.height);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put('B' | 'M' << 8, 2);
+    put(54 + imageBytes, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<std::uint32_t>(raw.width), 4);
+    put(static_cast<std::uint32_t>(raw.height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(imageBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4); // colours used
+    put(0, 4); // important colours
+    for (int y = raw.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = raw.Row(y);
+        for (int x = 0; x < raw.width; ++x) bytes.insert(bytes.end(), row + 4 * x, row + 4 * x + 3);
+        bytes.resize(bytes.size() + (rowBytes - static_cast<std::uint32_t>(raw.width) * 3), 0);
+    }
+    WriteFileAtomic(path, bytes);
+}
+
+void WriteLauncherPictures(const std::filesystem::path& folder) {
+    const TSurface picture = LauncherPicture();
+    WriteJpeg(folder / "image.jpg", picture);
+    WriteJpeg(folder / "btn1sel.jpg", LauncherButton(picture, 196, 1));
+    WriteJpeg(folder / "btn2sel.jpg", LauncherButton(picture, 366, 1));
+    WriteJpeg(folder / "btn1down.jpg", LauncherButton(picture, 196, 2));
+    WriteJpeg(folder / "btn2down.jpg", LauncherButton(picture, 366, 2));
+    WriteBmp(folder / "splashmask.bmp", LauncherMask());
 }
 
 } // namespace
@@ -519,6 +697,7 @@ void WriteScreenPictures(const std::filesystem::path& root) {
     WritePicture(root / "images" / "menu" / "logo.tga", MenuLogo(), true);
     WritePicture(root / "images" / "Loading" / "loading.tga", LoadingPlate(), true);
     WritePicture(root / "images" / "Loading" / "progress.tga", ProgressBar(), false);
+    WriteLauncherPictures(root / "images" / "launcher");
 }
 
 } // namespace dm::art

@@ -11,7 +11,7 @@ namespace dm::art {
 
 // Writes "images/combat/...", "images/cursors/...", "images/bgtextures/...", the main
 // menu's background and logo ("images/menu/...") and the loading screen's plate and bar
-// ("images/Loading/...") under root.
+// ("images/Loading/...") and the launcher's pictures ("images/launcher/...") under root.
 void WriteScreenPictures(const std::filesystem::path& root);
 
 } // namespace dm::art

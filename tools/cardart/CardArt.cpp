@@ -93,9 +93,6 @@ void WriteStyleSheet(const std::vector<TStylePicture>& pictures, const std::file
     }
     cairo_destroy(cr);
     WritePng(path, sheet);
-    // the labels' font lookup keeps caches for the life of the process: give them back
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 } // namespace
@@ -139,6 +136,9 @@ int main(int argc, char** argv) {
         WriteStylePictures(files[2], styles);
         if (!cardSheet.empty()) WriteContactSheet(cardSheet, pictures, 16);
         if (!styleSheet.empty()) WriteStyleSheet(styles, styleSheet);
+        // the font lookups of labels and titles keep caches for the life of the process: give them back
+        cairo_debug_reset_static_data();
+        FcFini();
     } catch (const TRecipeError& e) {
         std::fprintf(stderr, "%s: %s\n", reading.c_str(), e.what());
         return 1;
