@@ -365,13 +365,15 @@ void TCombatScene::Subscribe() {
         edDirect);
 }
 
-std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed) {
+std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
+                                    const TDuelFlags& flags) {
     if (ActionRunning()) return "^An action is still running^";
     {
         const TSectionLock lock(lockLogic_);
         duel_ = TDuel{};
         duel_.info = {one, two};
         duel_.seed = seed;
+        duel_.flags = flags;
         duel_.parts = RulesDuelParts(computer_.get());
         duel_.host.clock = links_.clock;
         duel_.host.pacer = pacer_.get();

@@ -102,9 +102,11 @@ public:
     TCombatScene(TCombatLinks links, std::string_view imageName);
     ~TCombatScene() override;
 
-    // Sets up a duel between the two participants from seed and starts it on a
-    // worker; returns the refusal text of the participants, empty when started.
-    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed);
+    // Sets up a duel between the two participants from seed with the duel-wide
+    // switches flags and starts it on a worker; returns the refusal text of the
+    // participants, empty when started.
+    std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
+                          const TDuelFlags& flags = {});
 
     // Window input (logical screen coordinates; button 1 left, 2 right).
     void SceneMouseMove(int x, int y) override;
