@@ -25,6 +25,7 @@
 #include "platform/Files.h"
 #include "platform/GoldenPictures.h"
 #include "screens/CombatScreen.h"
+#include "screens/DeckScreens.h"
 #include "screens/DuelSetup.h"
 #include "screens/Faces.h"
 #include "screens/LoadingSteps.h"
@@ -411,6 +412,70 @@ TEST_F(MenuDuels, TheDuelScreenPlaysTheDuelTheSetupPreparedForTheLevel) {
     EXPECT_EQ(duel.Info(1).deck, expected[1].deck) << "the computer's deck of balance -900";
     EXPECT_EQ(duel.Info(1).name, expected[1].name);
     EXPECT_EQ(duel.flags.showDescSpells, GameOptions().ShowDescSpells);
+}
+
+TEST_F(MenuDuels, ChosenDecksAreTheOnesPlayed) {
+    WriteSeedTable();
+    MakeScreens();
+    TCombatScene combat;
+    TChooseDeckScene choice(DeckScreenState());
+    game_->AddScene(&combat);
+    game_->AddScene(&choice);
+    TDeckList decks;
+    LoadDeckList(decks, kCustomDeckFile, kDefaultDeckFile);
+    ASSERT_GE(decks.count, 2);
+    const auto choose = [&](int key) {
+        ASSERT_EQ(choice.status, ssActive) << "the deck choice is open";
+        EventSignal("UI\\CHOOSEDECK\\KEYDOWN", key);
+        EventSignal("UI\\CHOOSEDECK\\KEYDOWN", 13); // Enter chooses the selected deck
+        Settle();
+    };
+    const auto played = [&](std::int32_t controller) {
+        for (int i = 0; i < 1000 && combat.Duel().Info(1).controller != controller; ++i) {
+            EventProcessQueue();
+            ClockSleepMs(10);
+        }
+        Settle();
+        while (combat.ActionRunning()) ClockSleepMs(10);
+    };
+    const auto expectDeck = [&](const TPlayerInfo& info, int number, std::int32_t kind) {
+        TDeck deck = decks.Deck(number);
+        ReplaceOnlineOnlyCards(deck);
+        EXPECT_EQ(info.deck, deck) << "deck " << number;
+        EXPECT_EQ(info.deckKind, kind);
+    };
+    {
+        const TScreenLinks links(combat);
+        // a single duel: deck 1 (End) for the person, another deck of the list for the computer
+        Click("Menu\\SingleDuel");
+        Click("SingleDuel\\PlayCustomizedDeck");
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck^");
+        choose(35);
+        played(1);
+        expectDeck(combat.Duel().Info(2), 1, 2);
+        EXPECT_NE(combat.Duel().Info(1).deck, combat.Duel().Info(2).deck);
+        EXPECT_EQ(combat.Duel().Info(1).deckKind, 1);
+
+        // hotseat: each person chooses, player 1 first
+        combat.Surrender();
+        Settle();
+        combat.SetStatus(ssFrozen);
+        Click("Menu\\Multiplayer");
+        Click("Multiplayer\\Hotseat");
+        Click("SingleDuel\\PlayCustomizedDeck");
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck for^ " + SetupState().name1);
+        choose(35);
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck for^ " + SetupState().name2);
+        choose(33); // Page Up: the newest deck
+        played(kLocalHuman);
+    }
+    game_->RemoveScene(&choice);
+    game_->RemoveScene(&combat);
+    const TDuel& duel = combat.Duel();
+    // player 2 on the screen is whoever was player 1 in the setup, unless the coin exchanged them
+    const bool exchanged = duel.Info(2).name.Str() != SetupState().name1;
+    expectDeck(duel.Info(exchanged ? 1 : 2), 1, 2);
+    expectDeck(duel.Info(exchanged ? 2 : 1), decks.count, 2);
 }
 
 TEST(ClassicDuel, EachLevelBalancesTheDecksAndPlaysAsTheComputer) {
