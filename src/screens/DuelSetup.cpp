@@ -91,6 +91,20 @@ std::int32_t PrepareDuel(std::int32_t, std::stop_token) {
     return 1;
 }
 
+TSetupDeckChoice DeckChoiceLink() {
+    std::scoped_lock lock(Module().mutex);
+    return Module().deckChoice;
+}
+
+// The deck choice titled title, answering with the setup window's events.
+TChoiceSetup SetupChoice(std::string title) {
+    TChoiceSetup choice;
+    choice.title = std::move(title);
+    choice.okEvent = kChosenEvent;
+    choice.backEvent = kChoiceBackEvent;
+    return choice;
+}
+
 // Whether the worker of the last start still runs.
 bool PreparationRunning() {
     TROZazo8* game = Game();
@@ -405,29 +419,18 @@ void TSingleDuelScene::StartDuel(std::optional<std::array<TPlayerInfo, 2>> chose
 }
 
 void TSingleDuelScene::ChooseDecks() {
-    TSetupDeckChoice link;
-    {
-        std::scoped_lock lock(Module().mutex);
-        link = Module().deckChoice;
-    }
+    const TSetupDeckChoice link = DeckChoiceLink();
     if (!link.open || Preparing()) return;
     const TSetupState s = SetupState();
     firstDeck_.reset();
-    TChoiceSetup choice;
-    choice.title = s.mode == TSetupMode::Single ? "^Choose a deck^" : "^Choose a deck for^ " + s.name1;
-    choice.okEvent = kChosenEvent;
-    choice.backEvent = kChoiceBackEvent;
     // the choice lies below this window: it steps aside and comes back if no deck is chosen
     TShowWindowEffect::Start(*this, 2, wkHide, 300);
-    link.open(std::move(choice));
+    link.open(
+        SetupChoice(s.mode == TSetupMode::Single ? "^Choose a deck^" : "^Choose a deck for^ " + s.name1));
 }
 
 void TSingleDuelScene::DeckChosen() {
-    TSetupDeckChoice link;
-    {
-        std::scoped_lock lock(Module().mutex);
-        link = Module().deckChoice;
-    }
+    const TSetupDeckChoice link = DeckChoiceLink();
     if (!link.chosen) return;
     const auto [list, number] = link.chosen();
     if (number < 1 || number > list.count) return;
@@ -435,11 +438,7 @@ void TSingleDuelScene::DeckChosen() {
     const TSetupState s = SetupState();
     if (s.mode == TSetupMode::Hotseat && !firstDeck_) {
         firstDeck_ = deck;
-        TChoiceSetup choice;
-        choice.title = "^Choose a deck for^ " + s.name2;
-        choice.okEvent = kChosenEvent;
-        choice.backEvent = kChoiceBackEvent;
-        link.open(std::move(choice));
+        link.open(SetupChoice("^Choose a deck for^ " + s.name2));
         return;
     }
     std::array<TPlayerInfo, 2> players = SetupPlayers(s);
