@@ -66,13 +66,37 @@ void TGameScene::ClearKeyBuffer() {
 namespace {
 std::mutex detachedMutex;
 std::vector<std::unique_ptr<TSceneEffect>> detachedEffects;
+// Guards every scene's effect pointer: screens start effects on the control thread while
+// the main thread runs and ends them.
+std::mutex effectMutex;
 } // namespace
 
 void TGameScene::SetEffect(std::unique_ptr<TSceneEffect> effect) {
-    std::unique_ptr<TSceneEffect> old = std::exchange(effect_, std::move(effect));
+    std::unique_ptr<TSceneEffect> old;
+    {
+        const std::lock_guard lock(effectMutex);
+        old = std::exchange(effect_, std::move(effect));
+    }
     if (!old) return;
     const std::lock_guard lock(detachedMutex);
     detachedEffects.push_back(std::move(old));
+}
+
+TSceneEffect* TGameScene::Effect() const {
+    const std::lock_guard lock(effectMutex);
+    return effect_.get();
+}
+
+bool TGameScene::ClearEffect(const TSceneEffect* effect) {
+    std::unique_ptr<TSceneEffect> old;
+    {
+        const std::lock_guard lock(effectMutex);
+        if (effect_.get() != effect) return false;
+        old = std::move(effect_);
+    }
+    const std::lock_guard lock(detachedMutex);
+    detachedEffects.push_back(std::move(old));
+    return true;
 }
 
 void FreeDetachedEffects() {

@@ -84,7 +84,10 @@ public:
     // Attaches an effect, replacing one already attached; nullptr detaches. A detached
     // effect waits for FreeDetachedEffects, as its textures belong to the main thread.
     void SetEffect(std::unique_ptr<TSceneEffect> effect);
-    TSceneEffect* Effect() const { return effect_.get(); }
+    TSceneEffect* Effect() const;
+    // Detaches effect when it is still the scene's own: another thread may have put a new
+    // effect in its place since it was read, which must then run on. False in that case.
+    bool ClearEffect(const TSceneEffect* effect);
     // The scene's handle for event tags.
     std::int32_t Handle() const { return handle_; }
 

@@ -437,10 +437,7 @@ void TROZazo8::RenderFrame() {
             if (scene->status == ssActive && !scene->transparent) clear = false;
             if (TSceneEffect* effect = scene->Effect()) {
                 effect->timer += dt;
-                if (effect->done) {
-                    finished.push_back(scene->Handle());
-                    scene->SetEffect(nullptr);
-                }
+                if (effect->done && scene->ClearEffect(effect)) finished.push_back(scene->Handle());
             }
             // A window fading out is no longer activated (it takes no input) but still drawn.
             if (scene->status == ssActive) active.push_back(scene);

@@ -377,16 +377,17 @@ void TCombatScene::Subscribe() {
 }
 
 std::string TCombatScene::StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
-                                    bool league) {
+                                    const TDuelFlags& kind) {
     if (ActionRunning()) return "^An action is still running^";
-    const TDuelFlags flags = DuelSwitches();
+    TDuelFlags flags = kind;
+    ApplySwitches(flags);
+    flags.hasWon = DuelSwitches().value_or(kind).hasWon;
     {
         const TSectionLock lock(lockLogic_);
         duel_ = TDuel{};
         duel_.flags = flags;
         duel_.info = {one, two};
         duel_.seed = seed;
-        duel_.flags.league = league;
         duel_.parts = RulesDuelParts(computer_.get());
         duel_.host.clock = links_.clock;
         duel_.host.pacer = pacer_.get();
@@ -414,9 +415,18 @@ TCombatWindows TCombatScene::Windows() const {
     return windows_;
 }
 
-TDuelFlags TCombatScene::DuelSwitches() const {
+std::optional<TDuelFlags> TCombatScene::DuelSwitches() const {
     const TCombatWindows windows = Windows();
-    return windows.duelFlags ? windows.duelFlags() : TDuelFlags{};
+    if (!windows.duelFlags) return std::nullopt;
+    return windows.duelFlags();
+}
+
+void TCombatScene::ApplySwitches(TDuelFlags& flags) const {
+    const std::optional<TDuelFlags> switches = DuelSwitches();
+    if (!switches) return;
+    flags.autoEndTurn = switches->autoEndTurn;
+    flags.showDescSpells = switches->showDescSpells;
+    flags.showDescCreatures = switches->showDescCreatures;
 }
 
 int TCombatScene::LocalPlayer() const {
@@ -535,11 +545,8 @@ void TCombatScene::StartAction(const TDuelAction& action) {
     ClearSelection();
     links_.runner->Start([this, action] {
         // the options window may have changed its switches since the last action
-        const TDuelFlags switches = DuelSwitches();
         const TSectionLock lock(lockLogic_);
-        duel_.flags.autoEndTurn = switches.autoEndTurn;
-        duel_.flags.showDescSpells = switches.showDescSpells;
-        duel_.flags.showDescCreatures = switches.showDescCreatures;
+        ApplySwitches(duel_.flags);
         if (duel_.state.winner != 0 || !CheckAction(duel_, action).empty()) return;
         DuelWatcher(duel_).ActionStarting(duel_, action);
         RunAction(duel_, action);

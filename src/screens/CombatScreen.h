@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -121,10 +122,11 @@ public:
     ~TCombatScene() override;
 
     // Sets up a duel between the two participants from seed and starts it on a
-    // worker; returns the refusal text of the participants, empty when started. A league
-    // duel is marked as one.
+    // worker; returns the refusal text of the participants, empty when started. The
+    // duel's kind (league, online) comes from kind; the options' switches and the
+    // player's record from the game's windows when linked, else from kind.
     std::string StartDuel(const TPlayerInfo& one, const TPlayerInfo& two, std::uint32_t seed,
-                          bool league = false);
+                          const TDuelFlags& kind = {});
     // Links the game's windows and switches (before duels start).
     void SetWindows(TCombatWindows windows);
 
@@ -206,7 +208,8 @@ private:
     CardId DescribedCard() const;
     CardId HoveredCreature() const;
     TCombatWindows Windows() const;
-    TDuelFlags DuelSwitches() const;
+    std::optional<TDuelFlags> DuelSwitches() const;
+    void ApplySwitches(TDuelFlags& flags) const;
 
     void DrawPlayer(TDXPainter8& painter, int p);
     void DrawHand(TDXPainter8& painter, int p, int local);

@@ -279,7 +279,7 @@ void TChooseDeckScene::OpenDeckChoice(TChoiceSetup setup) {
     if (auto* window = Part<TUIControl>(kChoiceWindow)) SetFocusTo(window);
 }
 
-void TChooseDeckScene::OpenPlayerDecks() {
+void TChooseDeckScene::OpenPlayerDecks(TChoiceSetup setup) {
     TAfter after;
     {
         TUIGuard guard;
@@ -291,8 +291,6 @@ void TChooseDeckScene::OpenPlayerDecks() {
         }
     }
     after.Run(state_.messages);
-    TChoiceSetup setup;
-    setup.title = "^Choose deck^";
     OpenDeckChoice(std::move(setup));
 }
 
@@ -321,7 +319,11 @@ void TChooseDeckScene::OnRowsEvent(std::string_view name, std::int32_t tag) {
 
 void TChooseDeckScene::OnEvent(std::string_view name, std::int32_t tag) {
     const std::string what = EventBelow(name, kChoicePrefix);
-    if (what == "OPEN") return OpenPlayerDecks();
+    if (what == "OPEN") {
+        TChoiceSetup setup;
+        setup.title = "^Choose deck^";
+        return OpenPlayerDecks(std::move(setup));
+    }
     if (what == "SHOW") {
         TUIGuard guard;
         SetStatus(ssActive);

@@ -86,6 +86,9 @@ public:
 
     // Shows the window over the list with the setup's title, remembering its two events.
     void OpenDeckChoice(TChoiceSetup setup);
+    // Loads the player's decks ("DeckInfo\custom.dcl" after the defaults) and shows them
+    // with setup; a deck file that cannot be read is reported and the list stays as it was.
+    void OpenPlayerDecks(TChoiceSetup setup);
 
 protected:
     void BuildUI(TUIControl& root) override;
@@ -93,7 +96,6 @@ protected:
 
 private:
     void OnEvent(std::string_view name, std::int32_t tag);
-    void OpenPlayerDecks();
     void OnRowsEvent(std::string_view name, std::int32_t tag);
     void Act(const TChoiceAnswer& answer);
     void SyncScrollBar();

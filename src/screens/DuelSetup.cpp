@@ -2,8 +2,7 @@
 #include "screens/DuelSetup.h"
 
 #include "duel/ClassicDeck.h"
-#include "duel/ComputerOpponent.h"
-#include "duel/TurnFlow.h"
+#include "duel/Deck.h"
 #include "engine/rozazo8.h"
 #include "engine/stdEffects.h"
 #include "engine2/ImageMan.h"
@@ -16,6 +15,7 @@
 #include "platform/Clock.h"
 #include "screens/DuelSeeds.h"
 #include "screens/Faces.h"
+#include "screens/MainMenu.h"
 #include "screens/Options.h"
 
 #include <array>
@@ -26,17 +26,29 @@ namespace dm {
 namespace {
 
 constexpr std::string_view kReadyEvent = "UI\\SINGLEDUEL\\DUELISREADY";
+constexpr std::string_view kChosenEvent = "UI\\SINGLEDUEL\\CUSTOMIZEDOK";
+constexpr std::string_view kChoiceBackEvent = "UI\\SINGLEDUEL\\CUSTOMIZEDBACK";
 constexpr std::uint32_t kLabelColour = 0xFFF0F060;
 constexpr std::uint32_t kNameColour = 0xFFE0FFD0;
 constexpr std::uint32_t kTitleColour = 0xFFFFFFAA;
 constexpr int kMainFont = 1;
 constexpr std::size_t kMaxSetupName = 32;
+constexpr std::uint32_t kKeepPlayersDeckOdds = 10240; // 1 in this many keeps the player's own deck
 constexpr std::array<std::string_view, 5> kLevelNames = {"^Novice mage^", "^Advanced mage^", "^Expert mage^",
                                                          "^Master mage^", "^Archmage^"};
+
+// What a duel start asks of the worker: the participants with their chosen decks, or
+// none for classic decks.
+using TChosenPlayers = std::optional<std::array<TPlayerInfo, 2>>;
 
 struct TSetupModule {
     std::mutex mutex;
     TSetupState state;
+    std::uint32_t preparation = 0;         // the worker preparing a duel, 0 when none ran yet
+    TChosenPlayers request;                // what the running preparation starts
+    std::optional<TChosenPlayers> lastRun; // what the last preparation started; empty: none yet
+    std::optional<TPreparedDuel> prepared; // waiting for the duel screen
+    TSetupDeckChoice deckChoice;
 };
 
 TSetupModule& Module() {
@@ -50,38 +62,69 @@ void ChangeState(F change) {
     change(Module().state);
 }
 
-// The computer opponent of the displayed duel, made on the first duel against it
-// (its position table is large).
-IComputerOpponent& Computer() {
-    static TComputerOpponent computer;
-    return computer;
-}
-
 std::string Cut(std::string text, std::size_t size) {
     if (text.size() > size) text.resize(size);
     return text;
 }
 
-// The worker that prepares the displayed duel from the state and starts it.
-std::int32_t PrepareClassicDuel(std::int32_t, std::stop_token) {
-    TSetupState state = SetupState();
-    TDuel& duel = GlobalDuel();
-    const TGameOptions options = GameOptions();
-    const std::optional<std::uint32_t> seed = PickDuelSeed(0);
-    duel.seed = seed.value_or(static_cast<std::uint32_t>(std::random_device{}()));
-    duel.flags = {};
-    duel.flags.autoEndTurn = options.AutoEndTurn;
-    duel.flags.showDescSpells = options.ShowDescSpells;
-    duel.flags.showDescCreatures = options.ShowDescCreatures;
-    duel.parts = RulesDuelParts(state.mode == TSetupMode::Single ? &Computer() : nullptr);
-    SetUpClassicDuel(duel, state);
-    if (const std::string refusal = DuelStart(duel); !refusal.empty()) {
-        LogWrite("The duel was not started: " + Translate(refusal));
-        return -1;
+// The worker that prepares the duel the module's request asks for and hands it over.
+std::int32_t PrepareDuel(std::int32_t, std::stop_token) {
+    const TSetupState state = SetupState();
+    TChosenPlayers chosen;
+    {
+        std::scoped_lock lock(Module().mutex);
+        chosen = Module().request;
+    }
+    TPreparedDuel duel;
+    duel.seed = PickDuelSeed(0).value_or(static_cast<std::uint32_t>(std::random_device{}()));
+    duel.players = chosen ? *chosen : ClassicDuelPlayers(state, duel.seed);
+    {
+        std::scoped_lock lock(Module().mutex);
+        Module().prepared = duel;
     }
     EventSignal(kReadyEvent, 0);
-    DuelBegin(duel);
     return 1;
+}
+
+TSetupDeckChoice DeckChoiceLink() {
+    std::scoped_lock lock(Module().mutex);
+    return Module().deckChoice;
+}
+
+// The deck choice titled title, answering with the setup window's events.
+TChoiceSetup SetupChoice(std::string title) {
+    TChoiceSetup choice;
+    choice.title = std::move(title);
+    choice.okEvent = kChosenEvent;
+    choice.backEvent = kChoiceBackEvent;
+    return choice;
+}
+
+// Whether the worker of the last start still runs.
+bool PreparationRunning() {
+    TROZazo8* game = Game();
+    std::uint32_t id = 0;
+    {
+        std::scoped_lock lock(Module().mutex);
+        id = Module().preparation;
+    }
+    return game != nullptr && id != 0 && game->AsyncResult(id) == 0;
+}
+
+// Starts the preparation of chosen (see TSingleDuelScene::StartDuel); false while one
+// runs. Starts come from the control thread only, so none slips in between.
+bool StartPreparation(TChosenPlayers chosen) {
+    TROZazo8* game = Game();
+    if (game == nullptr || PreparationRunning()) return false;
+    {
+        std::scoped_lock lock(Module().mutex);
+        Module().request = chosen;
+        Module().lastRun = std::move(chosen);
+    }
+    const std::uint32_t id = game->RunAsync(PrepareDuel, 0, "PrepareDuel");
+    std::scoped_lock lock(Module().mutex);
+    Module().preparation = id;
+    return true;
 }
 
 // The screens of this unit and the main menu's, by name.
@@ -154,21 +197,14 @@ std::int32_t ClassicBalance(std::int32_t level) {
     return 4500 - 900 * level;
 }
 
-void SetUpClassicDuel(TDuel& duel, const TSetupState& state) {
-    const bool single = state.mode == TSetupMode::Single;
-    const std::int32_t balance = single ? ClassicBalance(state.computerLevel) : 0;
-    TPlayerInfo& one = duel.Info(1);
-    TPlayerInfo& two = duel.Info(2);
-    const int first = GenerateClassicDeck(one.deck, balance, duel.seed);
-    LogWrite("Deck1 time is: " + std::to_string(first));
-    const int second = GenerateClassicDeck(two.deck, -balance, duel.seed);
-    LogWrite("Deck2 time is: " + std::to_string(second));
+std::array<TPlayerInfo, 2> SetupPlayers(const TSetupState& state) {
+    std::array<TPlayerInfo, 2> players;
+    TPlayerInfo& one = players[0];
+    TPlayerInfo& two = players[1];
     one.name.Set(state.name1);
     one.controller = kLocalHuman;
     one.face = state.face1;
-    one.deckKind = 0;
-    two.deckKind = 0;
-    if (single) {
+    if (state.mode == TSetupMode::Single) {
         two.name.Set(LevelName(state.computerLevel));
         two.controller = state.computerLevel;
         two.face = state.computerLevel;
@@ -177,6 +213,44 @@ void SetUpClassicDuel(TDuel& duel, const TSetupState& state) {
         two.controller = kLocalHuman;
         two.face = state.face2;
     }
+    return players;
+}
+
+std::array<TPlayerInfo, 2> ClassicDuelPlayers(const TSetupState& state, std::uint32_t& seed) {
+    std::array<TPlayerInfo, 2> players = SetupPlayers(state);
+    const std::int32_t balance = state.mode == TSetupMode::Single ? ClassicBalance(state.computerLevel) : 0;
+    const int first = GenerateClassicDeck(players[0].deck, balance, seed);
+    LogWrite("Deck1 time is: " + std::to_string(first));
+    const int second = GenerateClassicDeck(players[1].deck, -balance, seed);
+    LogWrite("Deck2 time is: " + std::to_string(second));
+    return players;
+}
+
+int PickComputerDeck(int count, int chosen, const std::function<std::uint32_t(std::uint32_t)>& random) {
+    if (count < 1) return 0;
+    int deck = static_cast<int>(random(static_cast<std::uint32_t>(count))) + 1;
+    while (deck == chosen && random(kKeepPlayersDeckOdds) != 0)
+        deck = static_cast<int>(random(static_cast<std::uint32_t>(count))) + 1;
+    return deck;
+}
+
+std::optional<TPreparedDuel> TakePreparedDuel() {
+    std::scoped_lock lock(Module().mutex);
+    return std::exchange(Module().prepared, std::nullopt);
+}
+
+bool PrepareSetupDuelAgain() {
+    std::optional<TChosenPlayers> last;
+    {
+        std::scoped_lock lock(Module().mutex);
+        last = Module().lastRun;
+    }
+    return last.has_value() && StartPreparation(*last);
+}
+
+void SetSetupDeckChoice(TSetupDeckChoice choice) {
+    std::scoped_lock lock(Module().mutex);
+    Module().deckChoice = std::move(choice);
 }
 
 // ---- the multiplayer window ----
@@ -327,25 +401,76 @@ void TSingleDuelScene::SaveNames() {
     WriteOptions();
 }
 
-void TSingleDuelScene::StartClassicDuel() {
-    TROZazo8* game = Game();
-    if (game == nullptr) return;
-    if (preparation_ != 0 && game->AsyncResult(preparation_) == 0) return; // the previous one still runs
-    const TSetupMode mode = SetupState().mode;
-    if (mode == TSetupMode::LocalNetwork) {
+bool TSingleDuelScene::Preparing() const {
+    return PreparationRunning();
+}
+
+void TSingleDuelScene::StartDuel(std::optional<std::array<TPlayerInfo, 2>> chosen) {
+    if (SetupState().mode == TSetupMode::LocalNetwork) {
         LogWrite("Local network duels are not available");
         return;
     }
-    preparation_ = game->RunAsync(PrepareClassicDuel, 0, "PrepareDuel");
+    StartPreparation(std::move(chosen));
+}
+
+void TSingleDuelScene::ChooseDecks() {
+    const TSetupDeckChoice link = DeckChoiceLink();
+    if (!link.open || Preparing()) return;
+    const TSetupState s = SetupState();
+    firstDeck_.reset();
+    // the choice lies below this window: it steps aside and comes back if no deck is chosen
+    TShowWindowEffect::Start(*this, 2, wkHide, 300);
+    link.open(
+        SetupChoice(s.mode == TSetupMode::Single ? "^Choose a deck^" : "^Choose a deck for^ " + s.name1));
+}
+
+void TSingleDuelScene::DeckChosen() {
+    const TSetupDeckChoice link = DeckChoiceLink();
+    if (!link.chosen) return;
+    const auto [list, number] = link.chosen();
+    if (number < 1 || number > list.count) return;
+    const TDeck& deck = list.Deck(number);
+    const TSetupState s = SetupState();
+    if (s.mode == TSetupMode::Hotseat && !firstDeck_) {
+        firstDeck_ = deck;
+        link.open(SetupChoice("^Choose a deck for^ " + s.name2));
+        return;
+    }
+    std::array<TPlayerInfo, 2> players = SetupPlayers(s);
+    players[0].deck = firstDeck_.value_or(deck);
+    players[0].deckKind = 2;
+    players[1].deckKind = 2;
+    if (s.mode == TSetupMode::Hotseat) {
+        players[1].deck = deck;
+    } else {
+        std::random_device device;
+        std::mt19937 random(device());
+        players[1].deck = list.Deck(PickComputerDeck(list.count, number, [&random](std::uint32_t n) {
+            return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
+        }));
+        players[1].deckKind = 1;
+    }
+    firstDeck_.reset();
+    for (const TPlayerInfo& player : players) {
+        if (const std::string refusal = CheckDuelDeck(player.deck, false); !refusal.empty()) {
+            ShowMenuMessage(Translate(player.deck.name.View()) + ": " + refusal);
+            Open(s.mode);
+            return;
+        }
+    }
+    StartDuel(players);
 }
 
 void TSingleDuelScene::DuelIsReady() {
-    TShowWindowEffect::Start(*this, 2, wkHide, 350);
-    ClockSleepMs(100);
     TUIScene* combat = FindScreen("Combat");
     if (combat == nullptr) {
         LogWrite("No combat screen to show the duel");
         return;
+    }
+    if (combat->status == ssActive) return; // a new duel after the last one: the duel screen stays
+    if (status == ssActive) {
+        TShowWindowEffect::Start(*this, 2, wkHide, 350);
+        ClockSleepMs(100);
     }
     TUIScene* menu = FindScreen("MainMenu");
     TTransitionEffect::Start(*combat, 600, menu != nullptr ? static_cast<TGameScene&>(*menu) : *this);
@@ -367,7 +492,15 @@ void TSingleDuelScene::OnEvent(std::string_view name, std::int32_t tag) {
         }
     } else if (is("UI\\SINGLEDUEL\\CLASSICDUEL\\CLICK")) {
         SaveNames();
-        StartClassicDuel();
+        StartDuel(std::nullopt);
+    } else if (is("UI\\SINGLEDUEL\\PLAYCUSTOMIZEDDECK\\CLICK")) {
+        SaveNames();
+        ChooseDecks();
+    } else if (is(kChosenEvent)) {
+        DeckChosen();
+    } else if (is(kChoiceBackEvent)) {
+        firstDeck_.reset();
+        Open(mode);
     } else if (is("UI\\SINGLEDUEL\\BACK\\CLICK") || (is("UI\\SINGLEDUEL\\KEYDOWN") && tag == 27)) {
         SaveNames();
         TShowWindowEffect::Start(*this, 2, wkHide, 300);

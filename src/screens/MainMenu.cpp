@@ -119,6 +119,10 @@ void SetMenuBoxes(TMenuBoxes boxes) {
     Module().boxes = std::move(boxes);
 }
 
+void ShowMenuMessage(std::string_view text) {
+    ShowMessage(text, {}, 0, 0);
+}
+
 TLeagueMarkers LeagueMarkers() {
     std::scoped_lock lock(Module().mutex);
     return Module().markers;

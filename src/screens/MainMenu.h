@@ -31,6 +31,9 @@ struct TMenuBoxes {
 // then answered Yes, a hint closed at once).
 void SetMenuBoxes(TMenuBoxes boxes);
 
+// Shows a message with OK through the installed boxes (centred).
+void ShowMenuMessage(std::string_view text);
+
 // The league's markers: a single duel has been won ("inf\waswin.dmr" or a win in this
 // run), the league has been visited ("inf\wasleague.dmr").
 struct TLeagueMarkers {

@@ -3,9 +3,11 @@
 
 #include "duel/Duel.h"
 #include "engine/stdEffects.h"
+#include "engine/rozazo8.h"
 #include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
 #include "foundation/MyServis.h"
+#include "foundation/UDict.h"
 #include "screens/CombatResult.h"
 #include "screens/CombatScreen.h"
 #include "screens/DeckScreens.h"
@@ -22,6 +24,7 @@
 #include <array>
 #include <charconv>
 #include <functional>
+#include <optional>
 
 namespace dm {
 namespace {
@@ -37,22 +40,27 @@ TScreenMessages GameMessages() {
     };
 }
 
-// The players of the duel the setup window asked for: classic decks, the setup's names
-// and faces, the computer as player 1 in a single duel.
-std::array<TPlayerInfo, 2> SetupPlayers(std::uint32_t& seed) {
-    const TSetupState setup = SetupState();
-    const bool single = setup.mode == TSetupMode::Single;
-    std::array<TPlayerInfo, 2> players = QuickDuelPlayers(single ? setup.computerLevel : 0, seed);
-    if (single) {
-        players[1].face = setup.face1;
-        if (!setup.name1.empty()) players[1].name.Set(setup.name1);
-    } else {
-        players[0].face = setup.face1;
-        players[1].face = setup.face2;
-        if (!setup.name1.empty()) players[0].name.Set(setup.name1);
-        if (!setup.name2.empty()) players[1].name.Set(setup.name2);
-    }
-    return players;
+// The deck choice window, when the game has one.
+TChooseDeckScene* DeckChoiceScene() {
+    TROZazo8* game = Game();
+    if (game == nullptr) return nullptr;
+    for (TGameScene* scene : game->Scenes())
+        if (auto* choice = dynamic_cast<TChooseDeckScene*>(scene)) return choice;
+    return nullptr;
+}
+
+// The setup window's way to the deck choice and the deck it confirmed.
+TSetupDeckChoice SetupDeckChoice() {
+    return {
+        [](TChoiceSetup setup) {
+            if (TChooseDeckScene* choice = DeckChoiceScene()) choice->OpenPlayerDecks(std::move(setup));
+        },
+        [] {
+            TUIGuard guard;
+            const TDeckScreenState& state = DeckScreenState();
+            return std::pair{state.list, state.choice.Selected()};
+        },
+    };
 }
 
 // The switches of a new duel on the combat screen: the options' and the player's record.
@@ -72,12 +80,15 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
     DeckScreenState().messages = GameMessages();
     LeagueScreenState().messages = GameMessages();
     LeagueScreenState().playDuel = [this](const std::array<TPlayerInfo, 2>& players, std::uint32_t seed) {
-        std::string refusal = combat_.StartDuel(players[0], players[1], seed, true);
+        TDuelFlags league;
+        league.league = true;
+        std::string refusal = combat_.StartDuel(players[0], players[1], seed, league);
         if (refusal.empty()) {
             if (TUIScene* league = FindScreen("League")) TTransitionEffect::Start(combat_, 600, *league);
         }
         return refusal;
     };
+    SetSetupDeckChoice(SetupDeckChoice());
     SetMenuBoxes({
         [](std::string_view text, std::string_view ok, int x, int y) { ShowMessageBox(text, ok, x, y); },
         [](std::string_view text, std::string_view yes, std::string_view no, int x, int y) {
@@ -115,7 +126,10 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
         }
         ShowDuelResult(std::move(result));
     });
-    on("Combat\\NewDuel", [this](std::int32_t) { combat_.StartAnotherDuel(); });
+    // the setup's duels come again from the setup, with its settings
+    on("Combat\\NewDuel", [this](std::int32_t) {
+        if (!PrepareSetupDuelAgain()) combat_.StartAnotherDuel();
+    });
     on("Combat\\ResultDone", [this](std::int32_t) {
         EventSignal("Sound\\PlayMusic\\Menu", 0);
         ShowMainMenu(combat_, 700);
@@ -135,10 +149,14 @@ TScreenLinks::TScreenLinks(TCombatScene& combat) : combat_(combat), combatEntry_
     on("UI\\MENU\\HELP\\CLICK", [](std::int32_t) { OpenHelp(kHelpIndexFile); });
     // the setup window has prepared its duel and switches to this screen: play it here
     on("UI\\SINGLEDUEL\\DUELISREADY", [this](std::int32_t) {
-        std::uint32_t seed = GlobalDuel().seed;
-        const auto players = SetupPlayers(seed);
-        if (const std::string refusal = combat_.StartDuel(players[0], players[1], seed); !refusal.empty())
-            LogWrite("The duel was not started: " + refusal);
+        const std::optional<TPreparedDuel> prepared = TakePreparedDuel();
+        if (!prepared) return;
+        const auto& [one, two] = prepared->players;
+        if (const std::string refusal = combat_.StartDuel(one, two, prepared->seed, prepared->flags);
+            !refusal.empty()) {
+            LogWrite("The duel was not started: " + Translate(refusal));
+            ShowMessageBox(refusal, "");
+        }
     });
 }
 
@@ -151,6 +169,7 @@ TScreenLinks::~TScreenLinks() {
     LeagueScreenState().messages = ConsoleMessages();
     LeagueScreenState().playDuel = nullptr;
     SetMenuBoxes({});
+    SetSetupDeckChoice({});
 }
 
 } // namespace dm

@@ -269,6 +269,28 @@ TEST_F(GameObject, FrameDrawsScenesInZOrderWithShadeEffectsCursorAndOverlay) {
     for (TTestScene* s : {&front, &hidden, &back, &broken}) game_->RemoveScene(s);
 }
 
+// A window hidden while its showing effect ends on the main thread: the loop must drop
+// only the finished effect, never the one put in its place, or the window stays drawn.
+TEST(SceneEffects, OnlyTheFinishedEffectIsDropped) {
+    struct TPlainEffect : TSceneEffect {
+        using TSceneEffect::TSceneEffect;
+        void Draw() override {}
+    };
+    TTestScene scene("Window");
+    auto first = std::make_unique<TPlainEffect>(scene, 10);
+    TSceneEffect* finished = first.get();
+    scene.SetEffect(std::move(first));
+    finished->done = true;
+    auto second = std::make_unique<TPlainEffect>(scene, 10);
+    TSceneEffect* replacing = second.get();
+    scene.SetEffect(std::move(second)); // another thread starts the hiding
+    EXPECT_FALSE(scene.ClearEffect(finished));
+    EXPECT_EQ(scene.Effect(), replacing);
+    EXPECT_TRUE(scene.ClearEffect(replacing));
+    EXPECT_EQ(scene.Effect(), nullptr);
+    FreeDetachedEffects();
+}
+
 TEST_F(GameObject, DefaultCursorIsAlwaysOnAndTheHighestPriorityIsDrawn) {
     ASSERT_TRUE(Start());
     ImageManager().RegisterDrawer(

@@ -4,6 +4,8 @@
 // real OpenGL device under a manual clock. Also the classic duel's participants per
 // computer level, the web-link opener with a stub in place of xdg-open, and the
 // reference pictures of the screens.
+#include "duel/ClassicDeck.h"
+#include "duel/TurnFlow.h"
 #include "engine/GameInput.h"
 #include "engine/SdlGameWindow.h"
 #include "engine/rozazo8.h"
@@ -22,6 +24,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/GoldenPictures.h"
+#include "screens/CombatScreen.h"
+#include "screens/DeckScreens.h"
 #include "screens/DuelSetup.h"
 #include "screens/Faces.h"
 #include "screens/LoadingSteps.h"
@@ -30,6 +34,7 @@
 #include "screens/Options.h"
 #include "screens/OptionsScreen.h"
 #include "screens/styles.h"
+#include "shell/ScreenLinks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -333,17 +338,20 @@ TEST_F(MenuScreens, TheOptionsWindowSetsVolumesAndSwitchesAndStoresThem) {
 class MenuDuels : public MenuScreens {
 protected:
     bool Threaded() const override { return true; }
+    // Ten seeds 1000..1009, the last one used at position 9.
+    static void WriteSeedTable() {
+        std::vector<std::uint8_t> table;
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            const std::uint32_t seed = 1000 + i;
+            for (int b = 0; b < 4; ++b) table.push_back(static_cast<std::uint8_t>(seed >> (8 * b)));
+        }
+        test::WriteBytes(UserPath("indexes.dat"), table);
+        test::WriteBytes(UserPath("inf\\index.dmr"), {9, 0, 0, 0});
+    }
 };
 
 TEST_F(MenuDuels, AHotseatDuelStartsFromTheSeedTableAndSignalsReady) {
-    // ten seeds, the last one used at position 9
-    std::vector<std::uint8_t> table;
-    for (std::uint32_t i = 0; i < 10; ++i) {
-        const std::uint32_t seed = 1000 + i;
-        for (int b = 0; b < 4; ++b) table.push_back(static_cast<std::uint8_t>(seed >> (8 * b)));
-    }
-    test::WriteBytes(UserPath("indexes.dat"), table);
-    test::WriteBytes(UserPath("inf\\index.dmr"), {9, 0, 0, 0});
+    WriteSeedTable();
     MakeScreens();
     std::vector<std::string> ready;
     EventSubscribe(
@@ -358,11 +366,116 @@ TEST_F(MenuDuels, AHotseatDuelStartsFromTheSeedTableAndSignalsReady) {
     const std::vector<std::uint8_t> position = test::ReadBytes(UserPath("inf\\index.dmr"));
     ASSERT_EQ(position.size(), 4u);
     EXPECT_LT(position[0], 10) << "the position moved within the table";
-    const TDuel& duel = GlobalDuel();
-    for (int p = 1; p <= 2; ++p) {
-        EXPECT_EQ(duel.Info(p).controller, kLocalHuman);
-        EXPECT_EQ(duel.Info(p).deckKind, 0);
+    const std::optional<TPreparedDuel> prepared = TakePreparedDuel();
+    ASSERT_TRUE(prepared.has_value()) << "kept for the duel screen";
+    for (const TPlayerInfo& player : prepared->players) {
+        EXPECT_EQ(player.controller, kLocalHuman);
+        EXPECT_EQ(player.deckKind, 0);
+        EXPECT_EQ(DeckSize(player.deck), 30);
     }
+}
+
+TEST_F(MenuDuels, TheDuelScreenPlaysTheDuelTheSetupPreparedForTheLevel) {
+    WriteSeedTable();
+    MakeScreens();
+    TCombatScene combat;
+    game_->AddScene(&combat);
+    {
+        const TScreenLinks links(combat);
+        Click("Menu\\SingleDuel");
+        for (int i = 0; i < 3; ++i) Click("SingleDuel\\AIRight");
+        ASSERT_EQ(SetupState().computerLevel, 4);
+        Click("SingleDuel\\ClassicDuel");
+        for (int i = 0; i < 1000 && combat.Duel().Info(1).controller != 4; ++i) {
+            EventProcessQueue();
+            ClockSleepMs(10);
+        }
+        Settle();
+        while (combat.ActionRunning()) ClockSleepMs(10);
+    }
+    game_->RemoveScene(&combat);
+    EXPECT_EQ(combat.status, ssActive) << "the duel screen is shown";
+    EXPECT_FALSE(TakePreparedDuel().has_value()) << "the prepared duel was taken once";
+
+    // the seed is the record at the stored position; the decks come from it with level 4's balance
+    const std::vector<std::uint8_t> position = test::ReadBytes(UserPath("inf\\index.dmr"));
+    ASSERT_EQ(position.size(), 4u);
+    std::uint32_t seed = 1000 + position[0];
+    auto expected = ClassicDuelPlayers(SetupState(), seed);
+    for (TPlayerInfo& player : expected) ReplaceOnlineOnlyCards(player.deck); // not an online duel
+    const TDuel& duel = combat.Duel();
+    EXPECT_EQ(&duel, &GlobalDuel());
+    // the person moves first as player 2, the computer is player 1
+    EXPECT_EQ(duel.Info(2).controller, kLocalHuman);
+    EXPECT_EQ(duel.Info(1).controller, 4);
+    EXPECT_EQ(duel.Info(2).deck, expected[0].deck) << "the person's deck of balance 900";
+    EXPECT_EQ(duel.Info(1).deck, expected[1].deck) << "the computer's deck of balance -900";
+    EXPECT_EQ(duel.Info(1).name, expected[1].name);
+    EXPECT_EQ(duel.flags.showDescSpells, GameOptions().ShowDescSpells);
+}
+
+TEST_F(MenuDuels, ChosenDecksAreTheOnesPlayed) {
+    WriteSeedTable();
+    MakeScreens();
+    TCombatScene combat;
+    TChooseDeckScene choice(DeckScreenState());
+    game_->AddScene(&combat);
+    game_->AddScene(&choice);
+    TDeckList decks;
+    LoadDeckList(decks, kCustomDeckFile, kDefaultDeckFile);
+    ASSERT_GE(decks.count, 2);
+    const auto choose = [&](int key) {
+        ASSERT_EQ(choice.status, ssActive) << "the deck choice is open";
+        EventSignal("UI\\CHOOSEDECK\\KEYDOWN", key);
+        EventSignal("UI\\CHOOSEDECK\\KEYDOWN", 13); // Enter chooses the selected deck
+        Settle();
+    };
+    const auto played = [&](std::int32_t controller) {
+        for (int i = 0; i < 1000 && combat.Duel().Info(1).controller != controller; ++i) {
+            EventProcessQueue();
+            ClockSleepMs(10);
+        }
+        Settle();
+        while (combat.ActionRunning()) ClockSleepMs(10);
+    };
+    const auto expectDeck = [&](const TPlayerInfo& info, int number, std::int32_t kind) {
+        TDeck deck = decks.Deck(number);
+        ReplaceOnlineOnlyCards(deck);
+        EXPECT_EQ(info.deck, deck) << "deck " << number;
+        EXPECT_EQ(info.deckKind, kind);
+    };
+    {
+        const TScreenLinks links(combat);
+        // a single duel: deck 1 (End) for the person, another deck of the list for the computer
+        Click("Menu\\SingleDuel");
+        Click("SingleDuel\\PlayCustomizedDeck");
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck^");
+        choose(35);
+        played(1);
+        expectDeck(combat.Duel().Info(2), 1, 2);
+        EXPECT_NE(combat.Duel().Info(1).deck, combat.Duel().Info(2).deck);
+        EXPECT_EQ(combat.Duel().Info(1).deckKind, 1);
+
+        // hotseat: each person chooses, player 1 first
+        combat.Surrender();
+        Settle();
+        combat.SetStatus(ssFrozen);
+        Click("Menu\\Multiplayer");
+        Click("Multiplayer\\Hotseat");
+        Click("SingleDuel\\PlayCustomizedDeck");
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck for^ " + SetupState().name1);
+        choose(35);
+        EXPECT_EQ(DeckScreenState().choice.Title(), "^Choose a deck for^ " + SetupState().name2);
+        choose(33); // Page Up: the newest deck
+        played(kLocalHuman);
+    }
+    game_->RemoveScene(&choice);
+    game_->RemoveScene(&combat);
+    const TDuel& duel = combat.Duel();
+    // player 2 on the screen is whoever was player 1 in the setup, unless the coin exchanged them
+    const bool exchanged = duel.Info(2).name.Str() != SetupState().name1;
+    expectDeck(duel.Info(exchanged ? 1 : 2), 1, 2);
+    expectDeck(duel.Info(exchanged ? 2 : 1), decks.count, 2);
 }
 
 TEST(ClassicDuel, EachLevelBalancesTheDecksAndPlaysAsTheComputer) {
@@ -372,18 +485,50 @@ TEST(ClassicDuel, EachLevelBalancesTheDecksAndPlaysAsTheComputer) {
         state.computerLevel = level;
         state.name1 = "Morwen";
         state.face1 = 12;
-        TDuel duel;
-        duel.seed = 4242;
-        SetUpClassicDuel(duel, state);
+        std::uint32_t seed = 4242;
+        const auto players = ClassicDuelPlayers(state, seed);
+        EXPECT_NE(seed, 4242u) << "the seed moved on with the decks";
         EXPECT_EQ(ClassicBalance(level), 4500 - 900 * level);
-        EXPECT_EQ(duel.Info(1).name.Str(), "Morwen");
-        EXPECT_EQ(duel.Info(1).controller, kLocalHuman);
-        EXPECT_EQ(duel.Info(1).face, 12);
-        EXPECT_EQ(duel.Info(2).name.Str(), LevelName(level));
-        EXPECT_EQ(duel.Info(2).controller, level);
-        EXPECT_EQ(duel.Info(2).face, level);
-        EXPECT_EQ(DeckSize(duel.Info(1).deck), 30);
-        EXPECT_EQ(DeckSize(duel.Info(2).deck), 30);
+        EXPECT_EQ(players[0].name.Str(), "Morwen");
+        EXPECT_EQ(players[0].controller, kLocalHuman);
+        EXPECT_EQ(players[0].face, 12);
+        EXPECT_EQ(players[1].name.Str(), LevelName(level));
+        EXPECT_EQ(players[1].controller, level);
+        EXPECT_EQ(players[1].face, level);
+        // the person's deck is drawn with the level's balance, the computer's with its opposite
+        std::uint32_t again = 4242;
+        TDeck person, computer;
+        GenerateClassicDeck(person, ClassicBalance(level), again);
+        GenerateClassicDeck(computer, -ClassicBalance(level), again);
+        EXPECT_EQ(players[0].deck, person);
+        EXPECT_EQ(players[1].deck, computer);
+        EXPECT_EQ(again, seed);
+    }
+}
+
+TEST(ChosenDecks, TheComputerTakesAnotherDeckUnlessTheRareDrawKeepsIt) {
+    struct TCase {
+        int count, chosen;
+        std::vector<std::uint32_t> draws; // what the generator answers, in order
+        int expected;
+    };
+    const TCase cases[] = {
+        {5, 2, {3}, 4},             // another deck at once
+        {5, 2, {1, 7, 1, 9, 4}, 5}, // the player's deck twice drawn again
+        {5, 2, {1, 0}, 2},          // 1 in 10240: the player's own deck stays
+        {1, 1, {0, 3, 0, 0}, 1},    // a list of one deck ends with it
+        {0, 0, {}, 0},              // no decks, no deck
+    };
+    for (const TCase& c : cases) {
+        std::size_t next = 0;
+        std::vector<std::uint32_t> asked;
+        const int deck = PickComputerDeck(c.count, c.chosen, [&](std::uint32_t n) {
+            asked.push_back(n);
+            return next < c.draws.size() ? c.draws[next++] % n : 0;
+        });
+        EXPECT_EQ(deck, c.expected) << c.count << " " << c.chosen;
+        EXPECT_EQ(next, c.draws.size()) << "every draw used";
+        for (std::size_t i = 1; i < asked.size(); i += 2) EXPECT_EQ(asked[i], 10240u);
     }
 }
 
