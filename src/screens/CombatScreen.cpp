@@ -717,8 +717,6 @@ CardId TCombatScene::DescribedCard() const {
     return card;
 }
 
-constexpr int kFaceX = 39, kFaceSize = 120;
-constexpr std::array<int, 2> kFaceY = {86, 327};
 void TCombatScene::RenderScene() {
     if (TDXPainter8* painter = ScenePainter(); painter != nullptr && picturesShown_)
         painter->FillRect(0, 0, 1023, 767, kArenaColour);
