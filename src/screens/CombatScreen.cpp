@@ -717,6 +717,23 @@ CardId TCombatScene::DescribedCard() const {
     return card;
 }
 
+// The creature in the hovered slot of either side (life above 0), 0 for none.
+CardId TCombatScene::HoveredCreature() const {
+    if (hoveredSlot_ == 0) return 0;
+    const int viewer = LocalPlayer() != 0 ? LocalPlayer() : 2;
+    const int owner = hoveredSlot_ > 0 ? viewer : 3 - viewer;
+    const TSlot& slot = duel_.state.Player(owner).Slot(std::abs(hoveredSlot_));
+    return slot.life > 0 ? slot.card : 0;
+}
+
+CardId TCombatScene::ShownHandCard(int p, int i) const {
+    const TPlayerState& player = duel_.state.Player(p);
+    if (i < 1 || i > player.handCount) return 0;
+    if (p == LocalPlayer()) return player.Hand(i);
+    // the card the other player is playing shows its face until it leaves his hand
+    return p == duel_.state.current && i == duel_.state.handAnimIndex ? player.Hand(i) : 0;
+}
+
 void TCombatScene::RenderScene() {
     if (TDXPainter8* painter = ScenePainter(); painter != nullptr && picturesShown_)
         painter->FillRect(0, 0, 1023, 767, kArenaColour);
