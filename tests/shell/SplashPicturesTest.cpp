@@ -19,34 +19,45 @@ TEST(SplashPictures, LauncherStatesMatchTheirReferences) {
     TSplashRenderer renderer(TGLContext::CreateHeadless(kSplashWidth, kSplashHeight));
     const int listX = (kSplashModeList.left + kSplashModeList.right) / 2;
     const int listY = (kSplashModeList.top + kSplashModeList.bottom) / 2;
+    const auto key = [](TSplashKey k) { return TSplashInput{TSplashInputKind::Key, 0, 0, k}; };
+    const auto mouse = [](TSplashInputKind kind, int x, int y) { return TSplashInput{kind, x, y}; };
+    constexpr TSplashBox kWhole{0, 0, kSplashWidth, kSplashHeight};
+    // the row of the two buttons, where only they change
+    constexpr TSplashBox kButtons{kSplashConfirm.left, kSplashConfirm.top, kSplashExit.right,
+                                  kSplashExit.bottom};
     struct Case {
         const char* golden;
         std::vector<TSplashInput> inputs;
+        TSplashBox area;
     };
     const Case cases[] = {
         // as it opens: no button lit, the mode list focused
-        {"launcher_open", {}},
-        // the mode list dropped down under the mouse, its hint below the buttons
+        {"launcher_open", {}, kWhole},
+        // the mode list dropped down, a row under the mouse
         {"launcher_mode_list",
-         {{TSplashInputKind::MouseMove, listX, listY},
-          {TSplashInputKind::MouseDown, listX, listY},
-          {TSplashInputKind::MouseUp, listX, listY},
-          {TSplashInputKind::MouseMove, listX, kSplashModeList.bottom + kSplashItemHeight + 5}}},
-        // the box ticked from the keyboard, Play lit under the mouse, Exit pressed
-        {"launcher_buttons",
-         {{TSplashInputKind::Key, 0, 0, TSplashKey::Tab},
-          {TSplashInputKind::Key, 0, 0, TSplashKey::Tab},
-          {TSplashInputKind::Key, 0, 0, TSplashKey::Space},
-          {TSplashInputKind::MouseMove, 400, 390},
-          {TSplashInputKind::MouseDown, 400, 390}}},
-        {"launcher_play_lit", {{TSplashInputKind::MouseMove, 200, 390}}},
+         {mouse(TSplashInputKind::MouseMove, listX, listY), mouse(TSplashInputKind::MouseDown, listX, listY),
+          mouse(TSplashInputKind::MouseUp, listX, listY),
+          mouse(TSplashInputKind::MouseMove, listX, kSplashModeList.bottom + kSplashItemHeight + 5)},
+         kWhole},
+        // the mode above chosen and the box ticked from the keyboard, the mode's hint wrapped in its panel
+        {"launcher_hint",
+         {key(TSplashKey::Up), key(TSplashKey::Tab), key(TSplashKey::Space),
+          mouse(TSplashInputKind::MouseMove, listX, listY)},
+         kWhole},
+        {"launcher_play_lit", {mouse(TSplashInputKind::MouseMove, 200, 390)}, kButtons},
+        {"launcher_exit_pressed",
+         {mouse(TSplashInputKind::MouseMove, 400, 390), mouse(TSplashInputKind::MouseDown, 400, 390)},
+         kButtons},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         TSplashState state = NewSplashState(kLarge, {});
         for (const TSplashInput& input : c.inputs) state = StepSplash(std::move(state), input).state;
         renderer.Show(state);
-        EXPECT_EQ(test::CompareWithGolden(c.golden, test::FramePicture(renderer.Picture()), 2), "");
+        const TArgbPicture picture =
+            test::Crop(test::FramePicture(renderer.Picture()), c.area.left, c.area.top,
+                       c.area.right - c.area.left, c.area.bottom - c.area.top);
+        EXPECT_EQ(test::CompareWithGolden(c.golden, picture, 2), "");
     }
 }
 
