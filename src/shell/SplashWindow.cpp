@@ -90,16 +90,16 @@ public:
         painter_.Rect(box.left, box.top, box.right - 1, box.bottom - 1, colour);
     }
     void Picture(TDxManagedTexture& image, int x, int y) { painter_.DrawImage(x, y, image, kAsStored); }
-    // Marked text, translated, in one line (centred: in the middle of the box).
+    // Marked text, translated (as the painter's text always is), in one line (centred: in
+    // the middle of the box).
     void Text(const TSplashBox& box, std::string_view marked, std::uint32_t colour, bool centred = false) {
         if (font_ == 0) return;
-        const std::string text = Translate(marked);
-        const int x = centred ? (box.left + box.right - painter_.TextWidth(text, font_)) / 2 : box.left;
+        const int x = centred ? (box.left + box.right - painter_.TextWidth(marked, font_)) / 2 : box.left;
         painter_.SetClipping({box.left, box.top, box.right, box.bottom});
-        painter_.TextOut(x, (box.top + box.bottom - painter_.FontHeight()) / 2, colour, text);
+        painter_.TextOut(x, (box.top + box.bottom - painter_.FontHeight()) / 2, colour, marked);
         painter_.RestoreClipping();
     }
-    // Marked text, translated, wrapped at spaces inside the box.
+    // Marked text, translated, wrapped at spaces inside the box (the words measured as drawn).
     void Paragraph(const TSplashBox& box, std::string_view marked, std::uint32_t colour) {
         if (font_ == 0) return;
         const std::string text = Translate(marked);
