@@ -28,19 +28,40 @@ std::string EglError(std::string_view what) {
 } // namespace
 
 std::unique_ptr<TGLContext> TGLContext::CreateWindowed(const TWindowOptions& options) {
+    Uint32 extra = 0;
+    if (options.resizable) extra |= SDL_WINDOW_RESIZABLE;
+    if (options.fullScreen) extra |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return CreateInWindow(
+        [&](std::uint32_t flags) {
+            return SDL_CreateWindow(options.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags | extra);
+        },
+        options.vsync);
+}
+
+std::unique_ptr<TGLContext>
+TGLContext::CreateInWindow(const std::function<SDL_Window*(std::uint32_t flags)>& open, bool vsync) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw EError(std::string("SDL video: ") + SDL_GetError());
-    std::unique_ptr<TGLContext> context(new TGLContext);
     SetGLAttributes();
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    context->window_ = SDL_CreateWindow(options.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-    if (context->window_ == nullptr) throw EError(std::string("Can't create window: ") + SDL_GetError());
-    context->sdlContext_ = SDL_GL_CreateContext(context->window_);
+    SDL_Window* window = nullptr;
+    try {
+        window = open(SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    } catch (...) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw;
+    }
+    if (window == nullptr) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw EError("Can't create window: " + error);
+    }
+    // from here the context's destructor closes the window and the video subsystem
+    std::unique_ptr<TGLContext> context(new TGLContext);
+    context->window_ = window;
+    context->sdlContext_ = SDL_GL_CreateContext(window);
     if (context->sdlContext_ == nullptr)
         throw EError(std::string("Can't create OpenGL 3.3 context: ") + SDL_GetError());
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     LogWrite("OpenGL: " + context->Renderer());
     return context;
 }

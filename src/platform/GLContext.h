@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,11 @@ class TGLContext {
 public:
     // Opens an SDL window with a context (EError with SDL's reason on failure).
     static std::unique_ptr<TGLContext> CreateWindowed(const TWindowOptions& options);
+    // Opens a context in a window the caller makes from the SDL window flags OpenGL needs
+    // (a shaped one, say); the context owns the window from then on. EError when open
+    // returns nullptr or the context fails.
+    static std::unique_ptr<TGLContext>
+    CreateInWindow(const std::function<SDL_Window*(std::uint32_t flags)>& open, bool vsync);
     // A context with no window; the "window" is an off-screen framebuffer of the given size.
     static std::unique_ptr<TGLContext> CreateHeadless(int width = 1024, int height = 768);
 

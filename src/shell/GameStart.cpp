@@ -244,7 +244,7 @@ int RenderLauncher(const TStartOptions& options) {
     if (!settingsFile.error.empty()) ErrorBox(settingsFile.error);
     TSplashState state = NewSplashState(SplashDesktop(true), StoredSplashSettings());
     for (const TSplashInput& input : options.launcherKeys) state = StepSplash(std::move(state), input).state;
-    const TBitmapImage frame = DrawSplash(state, LoadSplashPictures());
+    const TBitmapImage frame = RenderSplash(state);
     return SaveRenderedPicture(options, frame.Raw());
 }
 

@@ -2,6 +2,7 @@
 #include "shell/SplashWindow.h"
 
 #include "engine2/ImageCodecs.h"
+#include "engine2/TextFonts.h"
 #include "foundation/MyServis.h"
 #include "foundation/UDict.h"
 #include "platform/Files.h"
@@ -36,7 +37,7 @@ std::vector<std::uint8_t> ReadPicture(std::string_view name) {
     }
 }
 
-TBitmapImage LoadJpegPicture(std::string_view name, int width, int height) {
+TSplashImage LoadJpegPicture(TDxTextureMan& manager, std::string_view name, int width, int height) {
     TBitmapImage decoded;
     try {
         decoded = DecodeJpeg(ReadPicture(name));
@@ -45,9 +46,13 @@ TBitmapImage LoadJpegPicture(std::string_view name, int width, int height) {
     }
     if (decoded.Width() != width || decoded.Height() != height)
         throw EError(std::string("Launcher picture of the wrong size: ") + std::string(name));
-    TBitmapImage picture(width, height, pfXRGB);
-    ConvertRawImage(decoded.Raw(), picture.Raw());
-    return picture;
+    TSplashImage image(
+        manager.AllocImage(width, height, name, afOwnTexture, manager.ChooseFormat(pfXRGB), -1, -1),
+        TSplashImageRelease{&manager});
+    image->Lock();
+    ConvertRawImage(decoded.Raw(), image->GetRawImage());
+    image->Unlock();
+    return image;
 }
 
 std::vector<std::uint8_t> LoadShape() {
@@ -70,56 +75,58 @@ std::vector<std::uint8_t> LoadShape() {
 
 // ---- drawing ----
 
+// Boxes here are right and bottom exclusive, as the launcher's logic gives them; the
+// painter's shapes take their last pixel.
 class TSplashCanvas {
 public:
-    TSplashCanvas(TBitmapImage& frame, const std::shared_ptr<const TSoftFont>& font) : frame_(frame) {
-        text_.SetTarget(frame.Raw());
-        text_.SetFont(font);
+    TSplashCanvas(TDXPainter8& painter, int font) : painter_(painter), font_(font) {
+        if (font_ != 0) painter_.SetFont(font_);
     }
 
     void Fill(const TSplashBox& box, std::uint32_t colour) {
-        for (int y = std::max(box.top, 0); y < std::min(box.bottom, frame_.Height()); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(frame_.Raw().Row(y));
-            for (int x = std::max(box.left, 0); x < std::min(box.right, frame_.Width()); ++x) row[x] = colour;
-        }
+        painter_.FillRect(box.left, box.top, box.right - 1, box.bottom - 1, colour);
     }
     void Frame(const TSplashBox& box, std::uint32_t colour) {
-        Fill({box.left, box.top, box.right, box.top + 1}, colour);
-        Fill({box.left, box.bottom - 1, box.right, box.bottom}, colour);
-        Fill({box.left, box.top, box.left + 1, box.bottom}, colour);
-        Fill({box.right - 1, box.top, box.right, box.bottom}, colour);
+        painter_.Rect(box.left, box.top, box.right - 1, box.bottom - 1, colour);
     }
-    void Picture(const TBitmapImage& image, int x, int y) {
-        TRawImage target = frame_.Raw();
-        target.pixels = target.Row(y) + static_cast<std::ptrdiff_t>(x) * 4;
-        target.width = image.Width();
-        target.height = image.Height();
-        ConvertRawImage(image.Raw(), target);
+    void Picture(TDxManagedTexture& image, int x, int y) { painter_.DrawImage(x, y, image, kAsStored); }
+    // Marked text, translated (as the painter's text always is), in one line (centred: in
+    // the middle of the box).
+    void Text(const TSplashBox& box, std::string_view marked, std::uint32_t colour, bool centred = false) {
+        if (font_ == 0) return;
+        const int x = centred ? (box.left + box.right - painter_.TextWidth(marked, font_)) / 2 : box.left;
+        painter_.SetClipping({box.left, box.top, box.right, box.bottom});
+        painter_.TextOut(x, (box.top + box.bottom - painter_.FontHeight()) / 2, colour, marked);
+        painter_.RestoreClipping();
     }
-    // Marked text, translated, in one line (align 1 centres it in the box).
-    void Text(const TSplashBox& box, std::string_view marked, std::uint32_t colour, int align = 0) {
-        if (text_.Font() == nullptr) return;
-        const std::string text = Translate(marked);
-        const int height = text_.Font()->CellHeight();
-        const int x = align == 1 ? (box.left + box.right - text_.TextWidth(text)) / 2 : box.left;
-        text_.PushClip({box.left, box.top, box.right, box.bottom, 0});
-        text_.SetColor(colour);
-        text_.DrawText(x, (box.top + box.bottom - height) / 2, text);
-        text_.PopClip();
-    }
-    // Marked text, translated, wrapped at spaces inside the box.
+    // Marked text, translated, wrapped at spaces inside the box (the words measured as drawn).
     void Paragraph(const TSplashBox& box, std::string_view marked, std::uint32_t colour) {
-        if (text_.Font() == nullptr) return;
-        std::string text = Translate(marked);
-        text_.PushClip({box.left, box.top, box.right, box.bottom, 1});
-        text_.SetColor(colour);
-        for (int y = box.top; !text.empty() && y < box.bottom; y += text_.Font()->CellHeight()) {
-            const int rest = text_.DrawText(box.left, y, text);
-            if (rest <= 0) break;
-            text.erase(0, static_cast<std::size_t>(rest));
-            while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+        if (font_ == 0) return;
+        const std::string text = Translate(marked);
+        painter_.SetClipping({box.left, box.top, box.right, box.bottom});
+        std::string line;
+        int y = box.top;
+        const auto flush = [&] {
+            painter_.TextOut(box.left, y, colour, line);
+            y += painter_.FontHeight();
+            line.clear();
+        };
+        std::size_t at = 0;
+        while (at < text.size() && y < box.bottom) {
+            const std::size_t space = std::min(text.find(' ', at), text.size());
+            const std::string word = text.substr(at, space - at);
+            at = space + 1;
+            if (word.empty()) continue;
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && painter_.TextWidth(longer, font_) > box.right - box.left) {
+                flush();
+                line = word;
+            } else {
+                line = longer;
+            }
         }
-        text_.PopClip();
+        if (!line.empty() && y < box.bottom) flush();
+        painter_.RestoreClipping();
     }
     // The small arrow of a drop-down list.
     void Arrow(const TSplashBox& box, std::uint32_t colour) {
@@ -128,8 +135,9 @@ public:
     }
 
 private:
-    TBitmapImage& frame_;
-    TSoftTextRenderer text_;
+    static constexpr std::uint32_t kAsStored = 0xFF808080; // textured colour is 2 x vertex x texel
+    TDXPainter8& painter_;
+    int font_;
 };
 
 std::string ModeItemText(int mode) {
@@ -213,90 +221,74 @@ std::optional<TSplashInput> InputOf(const SDL_Event& event) {
     }
 }
 
-class TSplashDesktopWindow {
-public:
-    explicit TSplashDesktopWindow(const std::vector<std::uint8_t>& shape) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw EError(std::string("SDL video: ") + SDL_GetError());
-        // centred on the first display by hand: a shaped window starts off the screen, where
-        // "centred" finds no display
-        SDL_Rect desktop{0, 0, kSplashWidth, kSplashHeight};
-        SDL_GetDisplayBounds(0, &desktop);
-        const int x = desktop.x + std::max(1, (desktop.w - kSplashWidth) / 2);
-        const int y = desktop.y + std::max(1, (desktop.h - kSplashHeight) / 2);
-        window_ = SDL_CreateShapedWindow(kTitle, x, y, kSplashWidth, kSplashHeight, SDL_WINDOW_BORDERLESS);
-        if (window_ != nullptr) {
-            Shape(shape);
-        } else {
+// Gives a shaped window the launcher's shape; where that is refused it keeps its rectangle.
+void ShapeWindow(SDL_Window* window, const std::vector<std::uint8_t>& shape) {
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> mask(
+        SDL_CreateRGBSurfaceWithFormat(0, kSplashWidth, kSplashHeight, 32, SDL_PIXELFORMAT_ARGB8888),
+        &SDL_FreeSurface);
+    if (!mask) return;
+    for (int y = 0; y < kSplashHeight; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(mask->pixels) + y * mask->pitch);
+        for (int x = 0; x < kSplashWidth; ++x)
+            row[x] = shape[static_cast<std::size_t>(y) * kSplashWidth + x] != 0 ? 0xFFFFFFFF : 0;
+    }
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    if (SDL_SetWindowShape(window, mask.get(), &mode) != 0)
+        LogWrite(std::string("Launcher: the window keeps its rectangle (") + SDL_GetError() + ")");
+}
+
+// The launcher's shaped borderless window with its OpenGL context, centred on the first
+// display and shown; a plain borderless one where shaped windows cannot be had.
+std::unique_ptr<TGLContext> OpenSplashWindow(const std::vector<std::uint8_t>& shape) {
+    int x = 0, y = 0;
+    auto context = TGLContext::CreateInWindow(
+        [&](std::uint32_t flags) {
+            // centred by hand: a shaped window starts off the screen, where "centred" finds no display
+            SDL_Rect desktop{0, 0, kSplashWidth, kSplashHeight};
+            SDL_GetDisplayBounds(0, &desktop);
+            x = desktop.x + std::max(1, (desktop.w - kSplashWidth) / 2);
+            y = desktop.y + std::max(1, (desktop.h - kSplashHeight) / 2);
+            flags |= SDL_WINDOW_BORDERLESS;
+            SDL_Window* window = SDL_CreateShapedWindow(kTitle, x, y, kSplashWidth, kSplashHeight, flags);
+            if (window != nullptr) {
+                ShapeWindow(window, shape);
+                return window;
+            }
             // no shaped windows here (some compositors): a borderless rectangle
             LogWrite(std::string("Launcher: no shaped window (") + SDL_GetError() + ")");
-            window_ = SDL_CreateWindow(kTitle, x, y, kSplashWidth, kSplashHeight, SDL_WINDOW_BORDERLESS);
-        }
-        if (window_ == nullptr) {
-            const std::string error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            throw EError("Launcher window: " + error);
-        }
-        SDL_ShowWindow(window_);
-        SDL_PumpEvents();
-        SDL_SetWindowPosition(window_, x + 1, y + 1);
-        SDL_SetWindowPosition(window_, x, y);
-        SDL_RaiseWindow(window_);
-    }
-    ~TSplashDesktopWindow() {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    TSplashDesktopWindow(const TSplashDesktopWindow&) = delete;
-    TSplashDesktopWindow& operator=(const TSplashDesktopWindow&) = delete;
+            return SDL_CreateWindow(kTitle, x, y, kSplashWidth, kSplashHeight, flags);
+        },
+        true);
+    SDL_Window* window = context->Window();
+    SDL_ShowWindow(window);
+    SDL_PumpEvents();
+    SDL_SetWindowPosition(window, x + 1, y + 1);
+    SDL_SetWindowPosition(window, x, y);
+    SDL_RaiseWindow(window);
+    return context;
+}
 
-    void Show(const TBitmapImage& frame) {
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr) return;
-        SDL_ConvertPixels(frame.Width(), frame.Height(), SDL_PIXELFORMAT_RGB888, frame.Raw().pixels,
-                          frame.Raw().pitch, surface->format->format, surface->pixels, surface->pitch);
-        SDL_UpdateWindowSurface(window_);
-    }
-    void MoveBy(int dx, int dy) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(window_, &x, &y);
-        SDL_SetWindowPosition(window_, x + dx, y + dy);
-    }
-
-private:
-    void Shape(const std::vector<std::uint8_t>& shape) {
-        const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> mask(
-            SDL_CreateRGBSurfaceWithFormat(0, kSplashWidth, kSplashHeight, 32, SDL_PIXELFORMAT_ARGB8888),
-            &SDL_FreeSurface);
-        if (!mask) return;
-        for (int y = 0; y < kSplashHeight; ++y) {
-            auto* row =
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(mask->pixels) + y * mask->pitch);
-            for (int x = 0; x < kSplashWidth; ++x)
-                row[x] = shape[static_cast<std::size_t>(y) * kSplashWidth + x] != 0 ? 0xFFFFFFFF : 0;
-        }
-        SDL_WindowShapeMode mode{};
-        mode.mode = ShapeModeBinarizeAlpha;
-        mode.parameters.binarizationCutoff = 128;
-        if (SDL_SetWindowShape(window_, mask.get(), &mode) != 0)
-            LogWrite(std::string("Launcher: the window keeps its rectangle (") + SDL_GetError() + ")");
-    }
-
-    SDL_Window* window_ = nullptr;
-};
+void MoveWindowBy(SDL_Window* window, int dx, int dy) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_SetWindowPosition(window, x + dx, y + dy);
+}
 
 } // namespace
 
-TSplashPictures LoadSplashPictures() {
+TSplashPictures LoadSplashPictures(TDxTextureMan& manager, TFontTable& fonts) {
     TSplashPictures pictures;
-    pictures.background = LoadJpegPicture("image.jpg", kSplashWidth, kSplashHeight);
+    pictures.background = LoadJpegPicture(manager, "image.jpg", kSplashWidth, kSplashHeight);
     const int w = kSplashConfirm.right - kSplashConfirm.left, h = kSplashConfirm.bottom - kSplashConfirm.top;
-    pictures.confirmOver = LoadJpegPicture("btn1sel.jpg", w, h);
-    pictures.exitOver = LoadJpegPicture("btn2sel.jpg", w, h);
-    pictures.confirmDown = LoadJpegPicture("btn1down.jpg", w, h);
-    pictures.exitDown = LoadJpegPicture("btn2down.jpg", w, h);
-    pictures.shape = LoadShape();
-    const int font = LoadSoftFont("fonts\\vyrean14.fnt");
-    pictures.font = font != 0 ? SoftFont(font) : nullptr;
+    pictures.confirmOver = LoadJpegPicture(manager, "btn1sel.jpg", w, h);
+    pictures.exitOver = LoadJpegPicture(manager, "btn2sel.jpg", w, h);
+    pictures.confirmDown = LoadJpegPicture(manager, "btn1down.jpg", w, h);
+    pictures.exitDown = LoadJpegPicture(manager, "btn2down.jpg", w, h);
+    const int soft = LoadSoftFont("fonts\\vyrean14.fnt");
+    pictures.font = soft != 0 ? fonts.PrepareFont(soft) : 0;
     return pictures;
 }
 
@@ -313,17 +305,16 @@ std::vector<std::uint8_t> SplashShapeOf(const TRawImage& mask) {
     return shape;
 }
 
-TBitmapImage DrawSplash(const TSplashState& s, const TSplashPictures& pictures) {
-    TBitmapImage frame(kSplashWidth, kSplashHeight, pfXRGB);
-    if (!pictures.background.Empty()) ConvertRawImage(pictures.background.Raw(), frame.Raw());
-    TSplashCanvas canvas(frame, pictures.font);
+void DrawSplash(const TSplashState& s, const TSplashPictures& pictures, TDXPainter8& painter) {
+    TSplashCanvas canvas(painter, pictures.font);
+    if (pictures.background) canvas.Picture(*pictures.background, 0, 0);
 
-    const auto button = [&](TSplashButton which, const TSplashBox& box, const TBitmapImage& over,
-                            const TBitmapImage& down, std::string_view caption) {
+    const auto button = [&](TSplashButton which, const TSplashBox& box, const TSplashImage& over,
+                            const TSplashImage& down, std::string_view caption) {
         const bool lit = s.hover == which;
-        const TBitmapImage& image = lit && s.pressed == which ? down : over;
-        if (lit && !image.Empty()) canvas.Picture(image, box.left, box.top);
-        canvas.Text(box, caption, kInk, 1);
+        const TSplashImage& image = lit && s.pressed == which ? down : over;
+        if (lit && image) canvas.Picture(*image, box.left, box.top);
+        canvas.Text(box, caption, kInk, true);
     };
     button(TSplashButton::Confirm, kSplashConfirm, pictures.confirmOver, pictures.confirmDown, "^Play^");
     button(TSplashButton::Exit, kSplashExit, pictures.exitOver, pictures.exitDown, "^Exit^");
@@ -353,24 +344,61 @@ TBitmapImage DrawSplash(const TSplashState& s, const TSplashPictures& pictures) 
                          ModeHint(s.hintMode), kInk);
     }
     if (s.open != TSplashList::None) DrawOpenList(canvas, s);
-    return frame;
+}
+
+TSplashRenderer::TSplashRenderer(std::unique_ptr<TGLContext> context)
+    : context_(std::move(context)), device_(*context_),
+      manager_(device_, TextureBudget(device_.Caps().availableTextureMemory, 0)), painter_(device_, manager_),
+      pictures_(LoadSplashPictures(manager_, painter_.Fonts())) {}
+
+TSplashRenderer::~TSplashRenderer() = default;
+
+void TSplashRenderer::Show(const TSplashState& state) {
+    painter_.BeginPaint(nullptr);
+    painter_.Clear(0xFF000000);
+    DrawSplash(state, pictures_, painter_);
+    painter_.EndPaint();
+    // unscaled at the window's top left: the window shows the launcher's part of the frame
+    if (!device_.Present({0, 0, kFrameWidth, kFrameHeight})) {
+        manager_.ReleaseAll();
+        device_.Reset();
+        painter_.Reset();
+    }
+}
+
+TBitmapImage TSplashRenderer::Picture() {
+    const TArgbPicture frame = device_.ReadTarget();
+    TBitmapImage picture(kSplashWidth, kSplashHeight, pfXRGB);
+    if (frame.width < kSplashWidth || frame.height < kSplashHeight) return picture;
+    for (int y = 0; y < kSplashHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture.Raw().Row(y));
+        for (int x = 0; x < kSplashWidth; ++x) row[x] = frame.At(x, y) | 0xFF000000;
+    }
+    return picture;
+}
+
+TBitmapImage RenderSplash(const TSplashState& state) {
+    TSplashRenderer renderer(TGLContext::CreateHeadless(kSplashWidth, kSplashHeight));
+    renderer.Show(state);
+    return renderer.Picture();
 }
 
 TSplashState RunSplash(const TSplashState& start, bool headless, std::span<const TSplashInput> script) {
     LogWrite("Launcher shown");
     TSplashState state = start;
-    const TSplashPictures pictures = LoadSplashPictures();
     if (headless) {
         // drawn all the same, so a headless run meets what the desktop one would
+        TSplashRenderer renderer(TGLContext::CreateHeadless(kSplashWidth, kSplashHeight));
         for (const TSplashInput& input : script) {
             state = StepSplash(std::move(state), input).state;
-            DrawSplash(state, pictures);
+            renderer.Show(state);
         }
         if (state.end == TSplashEnd::Open) state.end = TSplashEnd::Closed;
         return state;
     }
-    TSplashDesktopWindow window(pictures.shape);
-    window.Show(DrawSplash(state, pictures));
+    TSplashRenderer renderer(OpenSplashWindow(LoadShape()));
+    SDL_Window* window = renderer.Context().Window();
+    renderer.Show(state);
     std::size_t next = 0;
     while (state.end == TSplashEnd::Open) {
         SDL_Event event;
@@ -380,13 +408,13 @@ TSplashState RunSplash(const TSplashState& start, bool headless, std::span<const
         } else if (SDL_WaitEventTimeout(&event, 250) != 0) {
             input = InputOf(event);
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                window.Show(DrawSplash(state, pictures));
+                renderer.Show(state);
         }
         if (!input) continue;
         TSplashStep step = StepSplash(std::move(state), *input);
         state = std::move(step.state);
-        if (step.moveX != 0 || step.moveY != 0) window.MoveBy(step.moveX, step.moveY);
-        window.Show(DrawSplash(state, pictures));
+        if (step.moveX != 0 || step.moveY != 0) MoveWindowBy(window, step.moveX, step.moveY);
+        renderer.Show(state);
     }
     return state;
 }

@@ -1,5 +1,5 @@
 // The launcher window's logic: what it opens with, its keys, its mouse, the choice
-// it confirms and what that writes into the settings file; and its drawing.
+// it confirms and what that writes into the settings file; and its window's shape.
 #include "shell/Splash.h"
 
 #include "foundation/ControlFiles2.h"
@@ -263,53 +263,6 @@ TEST(SplashWindow, ShapeIsEveryPixelUnlikeTheBottomRightOne) {
         for (int x = 0; x < 4; ++x) reinterpret_cast<std::uint32_t*>(mask.Raw().Row(y))[x] = pixels[y][x];
     const std::vector<std::uint8_t> expected = {0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0};
     EXPECT_EQ(SplashShapeOf(mask.Raw()), expected);
-}
-
-TEST(SplashWindow, ButtonPicturesFollowTheMouse) {
-    // plain colours stand for the pictures: the background grey, each button state its own colour
-    TSplashPictures pictures;
-    pictures.background = TBitmapImage(kSplashWidth, kSplashHeight, pfXRGB);
-    for (int y = 0; y < kSplashHeight; ++y)
-        std::fill_n(reinterpret_cast<std::uint32_t*>(pictures.background.Raw().Row(y)), kSplashWidth,
-                    0xFF404040u);
-    const auto plain = [](std::uint32_t colour) {
-        TBitmapImage image(150, 32, pfXRGB);
-        for (int y = 0; y < 32; ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(image.Raw().Row(y)), 150, colour);
-        return image;
-    };
-    pictures.confirmOver = plain(0xFF0000FF);
-    pictures.confirmDown = plain(0xFF00FF00);
-    pictures.exitOver = plain(0xFFFF0000);
-    pictures.exitDown = plain(0xFFFFFF00);
-    const auto pixel = [](const TBitmapImage& frame, int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(frame.Raw().Row(y))[x] & 0xFFFFFF;
-    };
-    struct Case {
-        const char* name;
-        std::vector<TSplashInput> inputs;
-        std::uint32_t confirm, exit;
-    };
-    const Case cases[] = {
-        {"no button lit", {}, 0x404040, 0x404040},
-        {"over confirm", {Mouse(TSplashInputKind::MouseMove, 200, 390)}, 0x0000FF, 0x404040},
-        {"pressing exit",
-         {Mouse(TSplashInputKind::MouseMove, 400, 390), Mouse(TSplashInputKind::MouseDown, 400, 390)},
-         0x404040,
-         0xFFFF00},
-        {"pressed exit, mouse gone",
-         {Mouse(TSplashInputKind::MouseDown, 400, 390), Mouse(TSplashInputKind::MouseMove, 60, 520)},
-         0x404040,
-         0x404040},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TBitmapImage frame = DrawSplash(Feed(NewSplashState(kLarge, {}), c.inputs), pictures);
-        ASSERT_EQ(frame.Width(), kSplashWidth);
-        EXPECT_EQ(pixel(frame, kSplashConfirm.left + 1, kSplashConfirm.top + 1), c.confirm);
-        EXPECT_EQ(pixel(frame, kSplashExit.right - 2, kSplashExit.bottom - 2), c.exit);
-        EXPECT_EQ(pixel(frame, 20, 20), 0x404040u);
-    }
 }
 
 } // namespace
