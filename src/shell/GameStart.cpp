@@ -259,26 +259,26 @@ std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont)
 
 std::vector<std::unique_ptr<TGameScene>> MakeScreens() {
     std::vector<std::unique_ptr<TGameScene>> screens;
+    auto deckChoice = std::make_unique<TChooseDeckScene>(DeckScreenState());
     screens.push_back(std::make_unique<TMainMenuScene>());
     screens.push_back(std::make_unique<TCombatScene>());
+    screens.push_back(std::make_unique<TLeagueScene>(LeagueScreenState(), deckChoice.get()));
     screens.push_back(std::make_unique<TDeckEditorScene>(DeckScreenState()));
     screens.push_back(std::make_unique<TMessageScene>());
     screens.push_back(std::make_unique<TSingleDuelScene>());
     screens.push_back(std::make_unique<TCombatResultScene>());
     screens.push_back(std::make_unique<TMultiplayerScene>());
-    auto deckChoice = std::make_unique<TChooseDeckScene>(DeckScreenState());
-    screens.push_back(std::make_unique<TLeagueScene>(LeagueScreenState(), deckChoice.get()));
     screens.push_back(std::move(deckChoice));
-    screens.push_back(std::make_unique<TStageResultScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TChooseCharScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TNewNameScene>(LeagueScreenState()));
+    screens.push_back(std::make_unique<TStageResultScene>(LeagueScreenState()));
     screens.push_back(std::make_unique<TTournamentResultScene>(LeagueEndState()));
     screens.push_back(std::make_unique<TAwardsScene>(LeagueEndState()));
-    screens.push_back(std::make_unique<TNextLeagueScene>(LeagueEndState()));
     screens.push_back(std::make_unique<TOptionsScene>());
     screens.push_back(std::make_unique<THelpScene>(GameHelpServices(*ScenePainter())));
     screens.push_back(std::make_unique<TCardDescScene>());
     screens.push_back(std::make_unique<TWaitingScene>());
+    screens.push_back(std::make_unique<TNextLeagueScene>(LeagueEndState()));
     screens.push_back(std::make_unique<TSmartHintScene>(GlobalSmartHints()));
     return screens;
 }
