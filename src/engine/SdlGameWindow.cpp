@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cstring>
 
 namespace dm {
@@ -46,6 +47,10 @@ void TSdlGameWindow::FrameExtents(int& width, int& height) const {
         width = desktop.width - usable.w;
         height = desktop.height - usable.h;
     }
+    // a window manager's frame is not known yet, but a framed window never fits a
+    // desktop of its own size: count at least a pixel of frame
+    width = std::max(width, 1);
+    height = std::max(height, 1);
 }
 
 void TSdlGameWindow::Open(const TWindowSetup& setup) {
