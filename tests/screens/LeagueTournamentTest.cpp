@@ -5,7 +5,7 @@
 // in the background and their OK closes the round; after round 8 the final table opens
 // over the league table, then the awards and the next-league question, and the answer
 // starts the next tournament on the table. The game is left and reloaded with the last
-// round's results shown, and the saved game is checked at the end.
+// round's results shown and again at the question; the saved game is checked at the end.
 #include "ScreenEvents.h"
 #include "SmallWindowsSupport.h"
 #include "duel/RandomComputer.h"
@@ -93,9 +93,9 @@ public:
         }
         return false;
     }
-    // The game is left with the last round's results shown and started again: the save
-    // is loaded as the character choice loads it, and the league goes on where it was.
-    void QuitAndRestart() {
+    // The game is left and started again: the save is loaded as the character choice
+    // loads it, and the league goes on where it was.
+    void Restart() {
         const TLeagueGame before = Loaded();
         for (TGameScene* s : LeagueScenes()) {
             TUIGuard guard;
@@ -105,12 +105,9 @@ public:
             TUIGuard guard;
             league_.loaded = LoadLeagueGame(1);
         }
-        ASSERT_EQ(Loaded(), before) << "every result was saved as it was booked";
+        ASSERT_EQ(Loaded(), before) << "everything done was saved";
         Signal("UI\\LEAGUE\\SHOW", 1);
         RunEffects();
-        EXPECT_EQ(Open(), "League StageResult ");
-        ASSERT_TRUE(WaitForStageOk()) << "the round's results are all known";
-        EXPECT_EQ(duels_, kTournamentRounds) << "no duel is played again";
     }
     // Plays the round to its stage results with their OK offered.
     void PlayRound() {
@@ -143,7 +140,13 @@ TEST_F(LeagueTournament, EightRoundsWonLeadThroughAReloadAndTheAwardsToTheNextLe
         PlayRound();
         EXPECT_EQ(Open(), "League StageResult ") << "the stage results are a window over the table";
         EXPECT_EQ(RoundOutcomes(Loaded()).size(), 6u);
-        if (round == kTournamentRounds) QuitAndRestart();
+        if (round == kTournamentRounds) {
+            // Left with the last results shown: they are all known again at once, no duel is replayed.
+            Restart();
+            EXPECT_EQ(Open(), "League StageResult ");
+            ASSERT_TRUE(WaitForStageOk());
+            EXPECT_EQ(duels_, kTournamentRounds);
+        }
         Key(*stage_, kVkEnter);
         RunEffects();
         if (round < kTournamentRounds) {
@@ -174,6 +177,13 @@ TEST_F(LeagueTournament, EightRoundsWonLeadThroughAReloadAndTheAwardsToTheNextLe
     EXPECT_LE(awards.size(), static_cast<std::size_t>(kMaxAwards));
 
     Click("Awards\\OK");
+    RunEffects();
+    EXPECT_EQ(Open(), "League NextLeague ");
+    // Left at the question: the final table comes back over the league table, and as
+    // the drawn cards are not kept, its OK goes straight to the question.
+    Restart();
+    EXPECT_EQ(Open(), "League TournamentResult ");
+    Key(*finalTable_, kVkEnter);
     RunEffects();
     EXPECT_EQ(Open(), "League NextLeague ");
     Click("NextLeague\\YES");
