@@ -7,6 +7,7 @@
 #include "foundation/UDict.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "screens/Faces.h"
 #include "screens/Options.h"
 
 #include <algorithm>
@@ -370,9 +371,7 @@ void TNewNameScene::RenderAfterUI(TDXPainter8& painter) {
     const TUIControl* window = FindControl(kNewNameWindow);
     if (window == nullptr || !window->VisibleInTree()) return;
     const TUIRect r = window->GetGlobalRect();
-    painter.SetFont(kFaceFont);
-    painter.TextOut(r.left + kFaceLeft + kFaceSize / 2, r.top + kFaceTop + kFaceSize / 2 - 12, kFaceColour,
-                    std::to_string(state_.face), 1);
+    DrawFace(painter, r.left + kFaceLeft, r.top + kFaceTop, state_.face, kFaceSize, false);
     painter.SetFont(1);
     painter.TextOut(r.left + 184, r.top + 72, kFaceColour, Translate("^Name^:"));
 }

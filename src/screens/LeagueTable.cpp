@@ -269,14 +269,6 @@ void TLeagueScene::Show() {
         TUIGuard guard;
         stage = LeagueResumeStage(*state_.loaded);
     }
-    if (stage == TLeagueStage::TournamentResult || stage == TLeagueStage::AwardsDrawn) {
-        if (TUIScene* result = FindScreen(kTournamentResultScene)) {
-            SwitchScreen(*result);
-            EventSignal("UI\\TOURNAMENTRESULT\\SHOW", game->slot);
-            return;
-        }
-        LogWrite("No tournament result screen: the league table is shown");
-    }
     TDeckList decks;
     try {
         decks = LoadLeagueOpponentDecks();
@@ -290,6 +282,13 @@ void TLeagueScene::Show() {
     SwitchScreen(*this);
     // A save with a running duel is shown at its table: the character's duel is played again.
     if (stage == TLeagueStage::StageResults) EventSignal(kStageOpenEvent, 0);
+    // The final table is a window over this one, which stays below it as its backdrop.
+    if (stage == TLeagueStage::TournamentResult || stage == TLeagueStage::AwardsDrawn) {
+        if (FindScreen(kTournamentResultScene) != nullptr)
+            EventSignal("UI\\TOURNAMENTRESULT\\SHOW", game->slot);
+        else
+            LogWrite("No tournament result screen: the league table is shown");
+    }
 }
 
 void TLeagueScene::StartDuel() {
