@@ -73,7 +73,8 @@ void CombatFrame(benchmark::State& state) {
     TComputerOpponent computer;
     bool measured = false;
     {
-        TCombatScene scene(TCombatLinks{&runner, &clock, &pacer, &computer, nullptr, 7}, "Combat\\Background");
+        TCombatScene scene(TCombatLinks{&runner, &clock, &pacer, &computer, nullptr, 7},
+                           "Combat\\Background");
         scene.SetStatus(ssActive);
         std::uint32_t seed = 7;
         const auto players = QuickDuelPlayers(1, seed);

@@ -20,8 +20,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "screens/CardPaint.h"
-#include "screens/Faces.h"
 #include "screens/CombatAnimation.h"
+#include "screens/Faces.h"
 
 #include <algorithm>
 #include <mutex>

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -84,7 +84,7 @@ struct TCombatLinks {
     IDuelClock* clock = nullptr;     // required: refusal texts, floating numbers
     IDuelPacer* pacer = nullptr;     // null: the log never waits (tests, headless)
     IComputerOpponent* computer = nullptr;
-    TSmartHints* hints = nullptr; // null: no smart hints
+    TSmartHints* hints = nullptr;                        // null: no smart hints
     std::uint32_t particleSeed = std::random_device{}(); // scatter of the duel log's particles
 };
 

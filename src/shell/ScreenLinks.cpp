@@ -2,8 +2,8 @@
 #include "shell/ScreenLinks.h"
 
 #include "duel/Duel.h"
-#include "engine/stdEffects.h"
 #include "engine/rozazo8.h"
+#include "engine/stdEffects.h"
 #include "engine2/UIClasses.h"
 #include "foundation/EventMan.h"
 #include "foundation/MyServis.h"

@@ -53,8 +53,8 @@ protected:
     }
     // A scene, active, whose duel against the computer (level 1, seed 7) has begun.
     std::unique_ptr<TCombatScene> StartScene(IDuelPacer* pacer) {
-        auto scene = std::make_unique<TCombatScene>(TCombatLinks{&runner_, &duelClock_, pacer, &computer_, nullptr, 5},
-                                                    "Combat\\Background");
+        auto scene = std::make_unique<TCombatScene>(
+            TCombatLinks{&runner_, &duelClock_, pacer, &computer_, nullptr, 5}, "Combat\\Background");
         scene->SetStatus(ssActive);
         std::uint32_t seed = 7;
         const auto players = QuickDuelPlayers(1, seed);
