@@ -16,6 +16,7 @@
 #include "platform/GLDevice.h"
 #include "screens/CardPaint.h"
 #include "screens/CombatScreen.h"
+#include "support/CombatStandIns.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -24,28 +25,12 @@
 namespace {
 
 using namespace dm;
+using dm::test::TInstantRunner;
+using dm::test::TStepPacer;
 
 std::filesystem::path BuildRoot() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
-
-class TInstantRunner : public ICombatRunner {
-public:
-    bool Start(std::function<void()> routine) override {
-        routine();
-        return true;
-    }
-    bool Running() const override { return false; }
-};
-
-// Calls onStep at every animation step while armed; never waits.
-class TStepPacer : public IDuelPacer {
-public:
-    void WaitUntil(std::int64_t) override {
-        if (onStep) onStep();
-    }
-    std::function<void()> onStep;
-};
 
 void CombatFrame(benchmark::State& state) {
     const std::filesystem::path user = std::filesystem::temp_directory_path() / "duelmoor-bench-combat";

@@ -11,30 +11,12 @@
 #include "platform/GLDevice.h"
 #include "screens/CombatScreen.h"
 #include "screens/Faces.h"
+#include "support/CombatStandIns.h"
 
 #include <functional>
 #include <memory>
 
 namespace dm::test {
-
-// Runs each action at once, in place of a worker.
-class TInstantRunner : public ICombatRunner {
-public:
-    bool Start(std::function<void()> routine) override {
-        routine();
-        return true;
-    }
-    bool Running() const override { return false; }
-};
-
-// Calls onStep at every step of a line's animation; never waits.
-class TStepPacer : public IDuelPacer {
-public:
-    void WaitUntil(std::int64_t) override {
-        if (onStep) onStep();
-    }
-    std::function<void()> onStep;
-};
 
 // A headless device with the game's fonts and pictures, and a combat screen on it
 // whose actions run at once and whose duel log animates through pacer.
