@@ -380,8 +380,10 @@ int RunGame(const TStartOptions& options) {
                                        ? SettingsForChoice(*choice)
                                        : SettingsForMode(CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1));
     LogWrite(settings.windowed ? "Running in cooperative mode" : "Running in exclusive mode");
-    // the card pictures' files are read while the graphics come up
-    std::future<std::vector<TImageRead>> cardFiles = std::async(std::launch::async, ReadCardPictureFiles);
+    // the card pictures' files are read while the graphics come up (or, when no thread can
+    // be had, where they are needed)
+    std::future<std::vector<TImageRead>> cardFiles =
+        std::async(std::launch::async | std::launch::deferred, ReadCardPictureFiles);
     TROZazo8 game(20, MakeGameGraphics(options.headless));
     game.ChangeSettings(settings);
     if (options.debugOverlay) game.showDebugInfo = 3;
