@@ -180,22 +180,41 @@ TImageFile ReadImageFile(std::string_view name) {
     return file;
 }
 
-TDxManagedTexture* LoadImageFromFile(std::string_view name, int atlasWidth, int atlasHeight, int format,
-                                     bool forTiles) {
+TImageRead ReadImageAhead(std::string_view name) {
+    TImageRead read{std::string(name), std::nullopt, {}};
+    try {
+        read.file = ReadImageFile(name);
+    } catch (const TBaseException& e) {
+        read.error = e.Text();
+    } catch (const std::exception& e) {
+        read.error = e.what();
+    }
+    return read;
+}
+
+TDxManagedTexture* LoadReadImage(const TImageRead& read, int atlasWidth, int atlasHeight, int format,
+                                 bool forTiles) {
     TDxTextureMan* manager = TextureMan();
     if (manager == nullptr) {
+        throw EError(read.name + " - Loading failed: texture manager doesn't exist!");
+    }
+    if (!read.file) throw EError(read.name + " - Loading failed: " + read.error);
+    try {
+        return LoadInto(*manager, *read.file, atlasWidth, atlasHeight, format, forTiles);
+    } catch (const TBaseException& e) {
+        throw EError(read.name + " - Loading failed: " + e.Text());
+    } catch (const std::exception& e) {
+        throw EError(read.name + " - Loading failed: " + e.what());
+    }
+}
+
+TDxManagedTexture* LoadImageFromFile(std::string_view name, int atlasWidth, int atlasHeight, int format,
+                                     bool forTiles) {
+    if (TextureMan() == nullptr) {
         throw EError(std::string(name) + " - Loading failed: texture manager doesn't exist!");
     }
     const std::int64_t start = ClockNowMs();
-    TDxManagedTexture* image = nullptr;
-    try {
-        const TImageFile file = ReadImageFile(name);
-        image = LoadInto(*manager, file, atlasWidth, atlasHeight, format, forTiles);
-    } catch (const TBaseException& e) {
-        throw EError(std::string(name) + " - Loading failed: " + e.Text());
-    } catch (const std::exception& e) {
-        throw EError(std::string(name) + " - Loading failed: " + e.what());
-    }
+    TDxManagedTexture* image = LoadReadImage(ReadImageAhead(name), atlasWidth, atlasHeight, format, forTiles);
     const std::int64_t spent = ClockNowMs() - start;
     if (spent > 0 && spent < 5000) {
         gLoadCount.fetch_add(1);

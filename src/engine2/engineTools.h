@@ -31,12 +31,24 @@ std::optional<std::string> FindImageFile(std::string_view name);
 // Finds and reads a picture (EError "<name> not found").
 TImageFile ReadImageFile(std::string_view name);
 
+// A picture read ahead, on any thread: its file, or why it could not be read.
+struct TImageRead {
+    std::string name;
+    std::optional<TImageFile> file;
+    std::string error;
+};
+// Reads a picture for LoadReadImage; errors are kept, never thrown.
+TImageRead ReadImageAhead(std::string_view name);
+
 // Loads a picture into the process-wide texture manager. atlasWidth/atlasHeight
 // -1 make the image own its texture, -2 also enlarge it to powers of two, -3 with
 // a full mip chain as well; format 0 keeps the file's own. Errors read
 // "<name> - Loading failed: <message>".
 TDxManagedTexture* LoadImageFromFile(std::string_view name, int atlasWidth = 512, int atlasHeight = 512,
                                      int format = 0, bool forTiles = false);
+// LoadImageFromFile for a picture read ahead: the same image and the same errors.
+TDxManagedTexture* LoadReadImage(const TImageRead& read, int atlasWidth = 512, int atlasHeight = 512,
+                                 int format = 0, bool forTiles = false);
 // A new image "p_" + source name holding a part of an image (same format).
 TDxManagedTexture* CopyImagePart(TDxManagedTexture* image, int x, int y, int width, int height,
                                  int atlasWidth, int atlasHeight);

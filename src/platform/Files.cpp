@@ -3,10 +3,13 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,28 +21,67 @@ namespace {
 std::mutex gRootsLock;
 TRoots gRoots;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto la = static_cast<unsigned char>(a[i]);
-        const auto lb = static_cast<unsigned char>(b[i]);
-        if (std::tolower(la) != std::tolower(lb)) return false;
-    }
-    return true;
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
-// The entry of dir whose name equals name ignoring case; exact matches win and
-// among several others the smallest name, so the choice never depends on
-// directory order.
+// A folder's entries by their lower-case names; among names that differ only in case the
+// smallest, so the choice never depends on directory order.
+using TFolderIndex = std::map<std::string, std::string>;
+
+TFolderIndex IndexFolder(const fs::path& dir) {
+    TFolderIndex index;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        auto [place, added] = index.try_emplace(LowerCase(entry), entry);
+        if (!added && entry < place->second) place->second = std::move(entry);
+    }
+    return index;
+}
+
+// Listings of folders that have not changed for a while, so that looking up many names in
+// the shipped data (every picture tries several extensions) lists each folder once. A folder
+// changed in the last two seconds is listed afresh each time: its time stamp may not move
+// again when a file is added within the same clock tick.
+struct TFolderCache {
+    std::mutex lock;
+    std::map<fs::path, std::pair<fs::file_time_type, std::shared_ptr<const TFolderIndex>>> folders;
+};
+
+TFolderCache& FolderCache() {
+    static TFolderCache cache;
+    return cache;
+}
+
+std::shared_ptr<const TFolderIndex> FolderIndex(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_time_type changed = fs::last_write_time(dir, ec);
+    if (ec) return std::make_shared<const TFolderIndex>();
+    TFolderCache& cache = FolderCache();
+    {
+        const std::lock_guard hold(cache.lock);
+        const auto found = cache.folders.find(dir);
+        if (found != cache.folders.end() && found->second.first == changed) return found->second.second;
+    }
+    auto index = std::make_shared<const TFolderIndex>(IndexFolder(dir));
+    if (fs::file_time_type::clock::now() - changed > std::chrono::seconds(2)) {
+        const std::lock_guard hold(cache.lock);
+        cache.folders.insert_or_assign(dir, std::pair(changed, index));
+    }
+    return index;
+}
+
+// The entry of dir whose name equals name ignoring case; exact matches win.
 std::optional<std::string> MatchEntry(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     if (fs::exists(dir / name, ec)) return name;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    return best;
+    const std::shared_ptr<const TFolderIndex> index = FolderIndex(dir);
+    const auto found = index->find(LowerCase(name));
+    if (found == index->end()) return std::nullopt;
+    return found->second;
 }
 
 std::vector<std::string> SplitGamePath(std::string_view gamePath) {
@@ -173,7 +215,9 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path, std::uintmax_t max
     return bytes;
 }
 
-void WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+void WriteReplacing(const fs::path& path, std::span<const std::uint8_t> bytes, bool sync) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -194,7 +238,7 @@ void WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) 
     }
     // mkstemp creates the file 0600; saved files are ordinary user files.
     fchmod(temp.fd, 0644);
-    if (fsync(temp.fd) != 0) throw TFileError(ErrnoText(path, "write"));
+    if (sync && fsync(temp.fd) != 0) throw TFileError(ErrnoText(path, "write"));
     if (close(temp.fd) != 0) {
         temp.fd = -1;
         throw TFileError(ErrnoText(path, "write"));
@@ -202,7 +246,17 @@ void WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) 
     temp.fd = -1;
     if (rename(temp.name.c_str(), path.c_str()) != 0) throw TFileError(ErrnoText(path, "replace"));
     temp.name.clear();
-    SyncFolder(dir);
+    if (sync) SyncFolder(dir);
+}
+
+} // namespace
+
+void WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    WriteReplacing(path, bytes, true);
+}
+
+void WriteFileAtomicUnsynced(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    WriteReplacing(path, bytes, false);
 }
 
 void WriteFileAtomic(const fs::path& path, std::string_view text) {

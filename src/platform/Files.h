@@ -62,4 +62,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
 void WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
 
+// Writes a whole file atomically as WriteFileAtomic does, without waiting for the disk: for
+// files rewritten often whose last version a power cut may lose (never half-written).
+void WriteFileAtomicUnsynced(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 } // namespace dm

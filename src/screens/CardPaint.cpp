@@ -78,13 +78,23 @@ void TCardPainter::FreePictures() {
     manager_ = nullptr;
 }
 
-void TCardPainter::LoadCardPictures(const std::function<void()>& loadingStep) {
+std::vector<TImageRead> ReadCardPictureFiles() {
+    std::vector<TImageRead> files;
+    files.reserve(kCardCount);
+    for (CardId card = 1; card <= kCardCount; ++card) files.push_back(ReadImageAhead(CardPictureName(card)));
+    return files;
+}
+
+void TCardPainter::LoadCardPictures(const std::function<void()>& loadingStep,
+                                    std::span<const TImageRead> readAhead) {
     FreePictures();
     manager_ = TextureMan();
     try {
         for (CardId card = 1; card <= kCardCount; ++card) {
             const int format = IsCreature(card) ? formats_.trueColor : formats_.trueColorAlpha;
-            pictures_[card] = LoadImageFromFile(CardPictureName(card), 256, 256, format);
+            pictures_[card] = readAhead.size() == kCardCount
+                                  ? LoadReadImage(readAhead[card - 1u], 256, 256, format)
+                                  : LoadImageFromFile(CardPictureName(card), 256, 256, format);
             if (card % kPicturesPerLoadingStep == 0 && loadingStep) loadingStep();
         }
         for (int i = 0; i < kCardPartCount; ++i) {

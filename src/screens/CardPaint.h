@@ -12,6 +12,7 @@
 #include "duel/CardCatalogue.h"
 #include "engine2/DxImages8.h"
 #include "engine2/Painter8.h"
+#include "engine2/engineTools.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dm {
 
@@ -51,6 +53,9 @@ struct TCardGlow {
 
 // The picture file of a card: its name without blanks and "^", in "images\cards\".
 std::string CardPictureName(CardId card);
+// The files of the 224 card pictures in card order, read ahead on any thread (slow disks
+// and the graphics' start need not wait for each other).
+std::vector<TImageRead> ReadCardPictureFiles();
 
 // The pulse of an active creature slot at a tick count: a 512 ms cycle rising
 // quickly from 50 to 255 and falling slowly back.
@@ -66,8 +71,10 @@ public:
 
     // Loads the 224 card pictures, then the shared parts, into the process-wide
     // texture manager; calls loadingStep after every 40th card picture. A missing
-    // picture throws EError, as every failed load during start-up.
-    void LoadCardPictures(const std::function<void()>& loadingStep = {});
+    // picture throws EError, as every failed load during start-up. readAhead, when
+    // given, holds the card pictures' files from ReadCardPictureFiles.
+    void LoadCardPictures(const std::function<void()>& loadingStep = {},
+                          std::span<const TImageRead> readAhead = {});
     bool Loaded() const { return parts_[0] != nullptr; }
 
     // Paints a card with its top-left at (x, y); card 0 is the card back. price -1

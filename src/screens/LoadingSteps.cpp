@@ -80,7 +80,9 @@ void LoadingStep() {
     }
     if (measured) {
         try {
-            WriteFileAtomic(UserPath(kMeasuredStepsFile), EncodeStepTable(*measured));
+            // a developer's measurement rewritten at every step: losing the last one to a
+            // power cut is harmless, waiting for the disk 36 times is not
+            WriteFileAtomicUnsynced(UserPath(kMeasuredStepsFile), EncodeStepTable(*measured));
         } catch (const std::exception& e) {
             LogWrite(e.what());
         }

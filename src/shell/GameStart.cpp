@@ -43,6 +43,7 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -162,11 +163,11 @@ void LoadUI(TROZazo8& game) {
 }
 
 // The card pictures, loaded once for every screen that paints cards.
-std::unique_ptr<TCardPainter> LoadCards(TROZazo8& game) {
+std::unique_ptr<TCardPainter> LoadCards(TROZazo8& game, std::span<const TImageRead> readAhead) {
     TDXPainter8* canvas = game.Painter() != nullptr ? game.Painter()->Canvas() : nullptr;
     if (canvas == nullptr || TextureMan() == nullptr) return nullptr;
     auto cards = std::make_unique<TCardPainter>(*canvas, ChooseFormatClasses(TextureMan()->Device().Caps()));
-    cards->LoadCardPictures();
+    cards->LoadCardPictures({}, readAhead);
     SetCardPainter(cards.get());
     return cards;
 }
@@ -250,9 +251,10 @@ int RenderLauncher(const TStartOptions& options) {
 
 } // namespace
 
-std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont) {
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont,
+                                                 std::span<const TImageRead> cardFiles) {
     LoadFonts(game, smallFont);
-    std::unique_ptr<TCardPainter> cards = LoadCards(game);
+    std::unique_ptr<TCardPainter> cards = LoadCards(game, cardFiles);
     LoadUI(game);
     return cards;
 }
@@ -378,6 +380,10 @@ int RunGame(const TStartOptions& options) {
                                        ? SettingsForChoice(*choice)
                                        : SettingsForMode(CtlGetIntDef("duelmoor.ctl:\\options\\vidmode", -1));
     LogWrite(settings.windowed ? "Running in cooperative mode" : "Running in exclusive mode");
+    // the card pictures' files are read while the graphics come up (or, when no thread can
+    // be had, where they are needed)
+    std::future<std::vector<TImageRead>> cardFiles =
+        std::async(std::launch::async | std::launch::deferred, ReadCardPictureFiles);
     TROZazo8 game(20, MakeGameGraphics(options.headless));
     game.ChangeSettings(settings);
     if (options.debugOverlay) game.showDebugInfo = 3;
@@ -404,7 +410,7 @@ int RunGame(const TStartOptions& options) {
         start->SetStatus(ssActive);
         game.AllowRendering(true);
         LoadingStep();
-        cards = LoadStartUpContent(game, choice && choice->smallFont);
+        cards = LoadStartUpContent(game, choice && choice->smallFont, cardFiles.get());
         LoadingStep();
         game.AddScene(&console);
         RegisterConsoleToggle(console);

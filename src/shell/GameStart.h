@@ -7,11 +7,13 @@
 
 #include "engine/EngineCls.h"
 #include "engine/rozazo8.h"
+#include "engine2/engineTools.h"
 #include "shell/Splash.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +54,10 @@ std::unique_ptr<TGameScene> MakeNamedScene(std::string_view name);
 
 // What start-up loads before it makes the screens: the fonts, the card pictures (the
 // painter returned, null without a canvas), the control looks, the cursors and the
-// console commands. Throws when a picture is missing.
-std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont = false);
+// console commands. Throws when a picture is missing. cardFiles: the card pictures'
+// files read ahead (ReadCardPictureFiles); without them they are read here.
+std::unique_ptr<TCardPainter> LoadStartUpContent(TROZazo8& game, bool smallFont = false,
+                                                 std::span<const TImageRead> cardFiles = {});
 
 // The game's screens in loading order; each screen unit makes its own scene.
 std::vector<std::unique_ptr<TGameScene>> MakeScreens();

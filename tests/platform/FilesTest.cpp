@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -37,6 +38,32 @@ TEST_F(FilesTest, ResolvesBackslashPathsWithoutRegardToCase) {
         {".\\images\\\\combat", data_ / "Images/Combat"},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolvePath(data_, c.gamePath), c.expected) << c.gamePath;
+}
+
+// Folders untouched for a while keep their listing between look-ups; a change to them
+// must show at once, and the choice among names differing in case must stay the same.
+TEST_F(FilesTest, LookUpsInOldFoldersSeeLaterChanges) {
+    const fs::path cards = data_ / "images" / "Cards";
+    test::WriteText(cards / "FireSpirit.tga", "x");
+    test::WriteText(cards / "seaSnake.tga", "b");
+    test::WriteText(cards / "SeaSnake.tga", "a");
+    const auto age = [&] {
+        fs::last_write_time(cards, fs::last_write_time(cards) - std::chrono::minutes(5));
+    };
+    age();
+    EXPECT_EQ(FindGameFile("Images\\cards\\firespirit.tga"), cards / "FireSpirit.tga");
+    EXPECT_FALSE(FindGameFile("images\\cards\\firespirit.dds").has_value());
+    EXPECT_EQ(FindGameFile("images\\cards\\SEASNAKE.TGA"), cards / "SeaSnake.tga");
+
+    test::WriteText(cards / "FireSpirit.DDS", "y");
+    EXPECT_EQ(FindGameFile("images\\cards\\firespirit.dds"), cards / "FireSpirit.DDS");
+    age();
+    fs::rename(cards / "FireSpirit.tga", cards / "Ember.tga");
+    EXPECT_FALSE(FindGameFile("images\\cards\\firespirit.tga").has_value());
+    EXPECT_EQ(FindGameFile("images\\cards\\EMBER.tga"), cards / "Ember.tga");
+    age();
+    fs::remove(cards / "SeaSnake.tga");
+    EXPECT_EQ(FindGameFile("images\\cards\\SEASNAKE.TGA"), cards / "seaSnake.tga");
 }
 
 TEST_F(FilesTest, ReadsLookInTheUserRootFirst) {

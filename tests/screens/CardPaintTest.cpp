@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <tuple>
 #include <variant>
 
 namespace dm::test {
@@ -404,6 +406,39 @@ TEST_F(CardPaintTest, PicturesLoadInTheirFormatsWithALoadingStepPerFortyCards) {
     EXPECT_FALSE(cards.Loaded());
     EXPECT_EQ(bench.manager.ImageCount(), before);
     EXPECT_EQ(Drawn([&] { cards.PaintCard(FirstCard(true), 0, 0, -1, 0, 255, 0, 1, 1, 1); }), TLines{});
+}
+
+// Pictures read ahead on another thread load as the same images, and a missing one
+// fails with the same message as a direct load.
+TEST_F(CardPaintTest, PicturesReadAheadLoadAsTheSameImages) {
+    std::vector<TImageRead> files;
+    std::thread reader([&files] { files = ReadCardPictureFiles(); });
+    reader.join();
+    ASSERT_EQ(files.size(), std::size_t{kCardCount});
+    TCardPainter ahead(bench.painter, ChooseFormatClasses(device.Caps()));
+    ahead.LoadCardPictures({}, files);
+    for (const CardId card : {FirstCard(true), FirstCard(false), CardId{kCardCount}}) {
+        const TDxManagedTexture& direct = *cards.Picture(card);
+        const TDxManagedTexture& read = *ahead.Picture(card);
+        EXPECT_EQ(std::tuple(read.width, read.height, read.pixelFormat),
+                  std::tuple(direct.width, direct.height, direct.pixelFormat))
+            << CardPictureName(card);
+    }
+
+    SetRoots({TempDir() / "data", Roots().user});
+    const auto failure = [](const auto& load) -> std::string {
+        try {
+            load();
+        } catch (const EError& e) {
+            return e.Text();
+        }
+        return "no error";
+    };
+    const std::string direct = failure([&] { ahead.LoadCardPictures(); });
+    EXPECT_NE(direct.find(CardPictureName(1) + " - Loading failed: "), std::string::npos) << direct;
+    const std::vector<TImageRead> missing = ReadCardPictureFiles();
+    EXPECT_EQ(failure([&] { ahead.LoadCardPictures({}, missing); }), direct);
+    EXPECT_FALSE(ahead.Loaded());
 }
 
 } // namespace
